@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+
+// The program's single-byte code page: Windows-1251 (Cyrillic). Every byte maps to one 16-bit
+// character and back; the one byte the code page leaves unassigned, 0x98, maps to U+0098, so all
+// 256 byte values survive a round trip (the cipher's output can hold any byte).
+namespace CodePage {
+
+// The byte substituted for a character that the code page cannot represent.
+inline constexpr char Unrepresentable = '?';
+
+// The character that a code-page byte stands for.
+char16_t CharOf(unsigned char byte);
+
+// Whether a 16-bit character has a byte in the code page.
+bool Holds(char16_t ch);
+
+// Text to code-page bytes, one byte per 16-bit character; a character without a byte becomes "?".
+QByteArray FromText(QStringView text);
+
+// Code-page bytes to text, one 16-bit character per byte.
+QString ToText(QByteArrayView bytes);
+
+// Index of the first character that the code page cannot represent, or -1 if there is none.
+qsizetype FirstUnrepresentable(QStringView text);
+
+} // namespace CodePage
+
+namespace CodePage {
+// A character as a message names it: «ф» (U+0444); a control code or a surrogate by its code alone.
+QString Describe(char16_t ch);
+} // namespace CodePage

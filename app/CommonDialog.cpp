@@ -1,0 +1,19 @@
+#include "CommonDialog.h"
+
+#include "app/Failure.h"
+#include "app/Services.h"
+
+void CommonDialog::ShowOpen() {
+    FileName = services_.ShowFileDialog({FileDialogKind::Open, DialogTitle, Filter, FileName});
+}
+
+void CommonDialog::ShowSave() {
+    FileName = services_.ShowFileDialog({FileDialogKind::Save, DialogTitle, Filter, FileName});
+}
+
+void CommonDialog::ShowPrinter() {
+    const std::optional<int> copies = services_.ShowPrintDialog(DialogTitle);
+    if (!copies)
+        throw Failure(ErrorNumber::Cancelled);
+    Copies = *copies;
+}

@@ -1,0 +1,62 @@
+#include "Failure.h"
+
+#include <limits>
+
+QString DescriptionOf(ErrorNumber number) {
+    switch (number) {
+    case ErrorNumber::Overflow:
+        return QStringLiteral("Переполнение");
+    case ErrorNumber::OutOfMemory:
+        return QStringLiteral("Недостаточно памяти");
+    case ErrorNumber::DivisionByZero:
+        return QStringLiteral("Деление на ноль");
+    case ErrorNumber::FileNotFound:
+        return QStringLiteral("Файл не найден");
+    case ErrorNumber::DeviceIO:
+        return QStringLiteral("Ошибка ввода-вывода");
+    case ErrorNumber::DiskFull:
+        return QStringLiteral("Диск заполнен");
+    case ErrorNumber::InputPastEndOfFile:
+        return QStringLiteral("Ввод за концом файла");
+    case ErrorNumber::PathFileAccess:
+        return QStringLiteral("Ошибка доступа к пути или файлу");
+    case ErrorNumber::PathNotFound:
+        return QStringLiteral("Путь не найден");
+    case ErrorNumber::NotARegularFile:
+        return QStringLiteral("Это не обычный файл");
+    case ErrorNumber::FileTooLarge:
+        return QStringLiteral("Файл слишком велик");
+    case ErrorNumber::PrinterError:
+        return QStringLiteral("Ошибка принтера");
+    case ErrorNumber::ClipboardUnavailable:
+        return QStringLiteral("Не удается открыть буфер обмена");
+    case ErrorNumber::UnrepresentableCharacter:
+        return QStringLiteral("Символ нельзя записать в кодировке Windows-1251");
+    case ErrorNumber::Cancelled:
+        return QStringLiteral("Выбрана отмена");
+    }
+    return QStringLiteral("Неизвестная ошибка");
+}
+
+Failure::Failure(ErrorNumber number, QString path, QString detail)
+    : number_(number), path_(std::move(path)), detail_(std::move(detail)) {}
+
+QString Failure::Description() const { return DescriptionOf(number_); }
+
+QString Failure::Message() const {
+    QString text = QStringLiteral("Ошибка %1: %2").arg(static_cast<int>(number_)).arg(Description());
+    if (!detail_.isEmpty())
+        text += QStringLiteral("\n\n") + detail_;
+    if (!path_.isEmpty())
+        text += QStringLiteral("\n\n") + path_;
+    return text;
+}
+
+std::int16_t ToInt16(long long value) {
+    if (value > std::numeric_limits<std::int16_t>::max() ||
+        value < std::numeric_limits<std::int16_t>::min())
+        throw Failure(ErrorNumber::Overflow);
+    return static_cast<std::int16_t>(value);
+}
+
+std::int16_t Increment16(std::int16_t value) { return ToInt16(static_cast<long long>(value) + 1); }

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <exception>
+
+// The program's run-time failures: a number and a Russian description from one catalogue, and
+// for a file failure the path it concerns. A failure propagates to the caller as an exception.
+enum class ErrorNumber : int {
+    Overflow = 6,
+    OutOfMemory = 7,
+    DivisionByZero = 11,
+    FileNotFound = 53,
+    DeviceIO = 57,
+    DiskFull = 61,
+    InputPastEndOfFile = 62,
+    PathFileAccess = 75,
+    PathNotFound = 76,
+    NotARegularFile = 321,
+    FileTooLarge = 322,
+    PrinterError = 482,
+    ClipboardUnavailable = 521,
+    UnrepresentableCharacter = 1001,
+    Cancelled = 32755,
+};
+
+// The catalogue's description of a failure number.
+QString DescriptionOf(ErrorNumber number);
+
+class Failure final : public std::exception {
+public:
+    explicit Failure(ErrorNumber number, QString path = {}, QString detail = {});
+
+    ErrorNumber Number() const { return number_; }
+    QString Description() const;
+    const QString& Path() const { return path_; }
+    const QString& Detail() const { return detail_; }
+
+    // The text of the message that reports the failure: number, description, and the path.
+    QString Message() const;
+
+    const char* what() const noexcept override { return "YRN failure"; }
+
+private:
+    ErrorNumber number_;
+    QString path_;
+    QString detail_;
+};
+
+// 16-bit signed arithmetic as the program keeps lengths and counters: beyond 32767 (or below
+// -32768) is the overflow failure, never a wrap-around.
+std::int16_t ToInt16(long long value);
+std::int16_t Increment16(std::int16_t value);

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The list of file types that the open and save dialogs offer, as "label|pattern|..." text.
+struct FileType {
+    QString Label;
+    QString Pattern;
+};
+
+// The pairs of a "|" list, in order; a trailing "|" ends the list and a half pair is dropped.
+QList<FileType> ParseFileTypes(const QString& filter);
+
+// The same pairs as Qt file dialog name filters, in the same order.
+QStringList QtNameFilters(const QString& filter);

@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QIcon>
+
+// The program's icon, carried by all of its windows.
+QIcon ProgramIcon();

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+// The printer as the program prints on it: a font, texts each followed by a line end, and the
+// end of the document, which hands everything printed since the last end over as one job.
+class Printer {
+public:
+    virtual ~Printer() = default;
+    virtual void SetFontName(const QString& name) = 0;
+    virtual void SetFontSize(float points) = 0;
+    // Prints the text followed by a line end; the text's own line ends start new lines.
+    virtual void Print(const QString& text) = 0;
+    // Throws Failure when the job cannot be printed.
+    virtual void EndDoc() = 0;
+};

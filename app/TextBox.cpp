@@ -1,0 +1,237 @@
+#include "TextBox.h"
+
+#include <Qsci/qscicommand.h>
+#include <Qsci/qscicommandset.h>
+
+#include <QContextMenuEvent>
+#include <QFont>
+#include <QKeyEvent>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace {
+
+// The editing commands a plain text box has; the editor's other bindings (duplicate line,
+// transpose, change case, zoom, overtype, ...) are removed so no key does anything surprising.
+constexpr std::array KeptCommands = {
+    QsciCommand::LineDown,       QsciCommand::LineDownExtend,    QsciCommand::LineUp,
+    QsciCommand::LineUpExtend,   QsciCommand::LineScrollDown,    QsciCommand::LineScrollUp,
+    QsciCommand::CharLeft,       QsciCommand::CharLeftExtend,    QsciCommand::CharRight,
+    QsciCommand::CharRightExtend, QsciCommand::WordLeft,         QsciCommand::WordLeftExtend,
+    QsciCommand::WordRight,      QsciCommand::WordRightExtend,   QsciCommand::Home,
+    QsciCommand::HomeExtend,     QsciCommand::VCHome,            QsciCommand::VCHomeExtend,
+    QsciCommand::LineEnd,        QsciCommand::LineEndExtend,     QsciCommand::DocumentStart,
+    QsciCommand::DocumentStartExtend, QsciCommand::DocumentEnd,  QsciCommand::DocumentEndExtend,
+    QsciCommand::PageUp,         QsciCommand::PageUpExtend,      QsciCommand::PageDown,
+    QsciCommand::PageDownExtend, QsciCommand::Delete,            QsciCommand::DeleteBack,
+    QsciCommand::DeleteWordLeft, QsciCommand::DeleteWordRight,   QsciCommand::SelectAll,
+    QsciCommand::SelectionCut,   QsciCommand::SelectionCopy,     QsciCommand::Paste,
+    QsciCommand::Newline,        QsciCommand::Tab,               QsciCommand::Cancel,
+    QsciCommand::Undo,           QsciCommand::Redo,
+};
+
+// Decodes one code point of valid UTF-8 at p (below end); returns false on a bad sequence.
+bool DecodeUtf8(const unsigned char*& p, const unsigned char* end, char32_t& cp) {
+    const unsigned char b = *p;
+    int extra = 0;
+    if (b < 0x80) {
+        cp = b;
+    } else if ((b & 0xE0) == 0xC0) {
+        cp = b & 0x1F;
+        extra = 1;
+    } else if ((b & 0xF0) == 0xE0) {
+        cp = b & 0x0F;
+        extra = 2;
+    } else if ((b & 0xF8) == 0xF0) {
+        cp = b & 0x07;
+        extra = 3;
+    } else {
+        return false;
+    }
+    if (end - p <= extra)
+        return false;
+    for (int i = 1; i <= extra; ++i) {
+        if ((p[i] & 0xC0) != 0x80)
+            return false;
+        cp = (cp << 6) | (p[i] & 0x3F);
+    }
+    p += extra + 1;
+    return true;
+}
+
+} // namespace
+
+TextBox::TextBox(QWidget* parent) : QsciScintilla(parent) {
+    setUtf8(true);
+    setEolMode(QsciScintilla::EolWindows);
+    setWrapMode(QsciScintilla::WrapNone);
+    SendScintilla(SCI_SETPASTECONVERTENDINGS, 0UL);
+    for (int margin = 0; margin < 5; ++margin)
+        setMarginWidth(margin, 0);
+    // Drag and drop would convert line ends; a plain text box takes no drops.
+    viewport()->setAcceptDrops(false);
+    setAcceptDrops(false);
+
+    QsciCommandSet* commands = standardCommands();
+    for (QsciCommand* command : commands->commands()) {
+        if (std::find(KeptCommands.begin(), KeptCommands.end(), command->command()) ==
+            KeptCommands.end()) {
+            command->setKey(0);
+            command->setAlternateKey(0);
+        }
+    }
+
+    connect(this, &QsciScintilla::textChanged, this, &TextBox::Change);
+    connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int, int type, const char* text, int length, int, int, int, int, int, int) {
+                LimitInsertion(type, text, length);
+            });
+}
+
+void TextBox::ReleaseKey(QKeyCombination key) {
+    const int combined = key.toCombined();
+    while (QsciCommand* command = standardCommands()->boundTo(combined)) {
+        if (command->key() == combined)
+            command->setKey(0);
+        if (command->alternateKey() == combined)
+            command->setAlternateKey(0);
+    }
+}
+
+void TextBox::SetFontFace(const QString& family, qreal points) {
+    QFont font(family);
+    font.setPointSizeF(points);
+    font.setWeight(QFont::Normal);
+    setFont(font);
+}
+
+QString TextBox::Text() const {
+    const long length = SendScintilla(SCI_GETLENGTH);
+    const auto* chars = reinterpret_cast<const char*>(SendScintilla(SCI_GETCHARACTERPOINTER));
+    return QString::fromUtf8(chars, length);
+}
+
+void TextBox::SetText(const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    // The length limit is for what the user types or pastes; an assigned text is kept whole.
+    const bool wasSetting = std::exchange(settingText_, true);
+    SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
+    SendScintilla(SCI_CLEARALL);
+    SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(utf8.size()), utf8.constData());
+    SendScintilla(SCI_EMPTYUNDOBUFFER);
+    SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
+    SendScintilla(SCI_GOTOPOS, 0UL);
+    settingText_ = wasSetting;
+}
+
+bool TextBox::TextEquals(QStringView other) const {
+    const long length = SendScintilla(SCI_GETLENGTH);
+    const auto* p = reinterpret_cast<const unsigned char*>(SendScintilla(SCI_GETCHARACTERPOINTER));
+    const unsigned char* end = p + length;
+    const char16_t* q = other.utf16();
+    const char16_t* qEnd = q + other.size();
+    while (p < end) {
+        // Runs of ASCII compare directly.
+        if (*p < 0x80) {
+            if (q == qEnd || *q != *p)
+                return false;
+            ++p;
+            ++q;
+            continue;
+        }
+        char32_t cp = 0;
+        if (!DecodeUtf8(p, end, cp))
+            return Text() == other;
+        if (cp < 0x10000) {
+            if (q == qEnd || *q != cp)
+                return false;
+            ++q;
+        } else {
+            if (qEnd - q < 2 || q[0] != char16_t(0xD7C0 + (cp >> 10)) ||
+                q[1] != char16_t(0xDC00 | (cp & 0x3FF)))
+                return false;
+            q += 2;
+        }
+    }
+    return q == qEnd;
+}
+
+qsizetype TextBox::TextLength() const {
+    return SendScintilla(SCI_COUNTCODEUNITS, 0UL, SendScintilla(SCI_GETLENGTH));
+}
+
+long TextBox::BytePosition(int units) const {
+    return SendScintilla(SCI_POSITIONRELATIVECODEUNITS, 0UL, static_cast<long>(units));
+}
+
+int TextBox::Units(long bytePosition) const {
+    return static_cast<int>(SendScintilla(SCI_COUNTCODEUNITS, 0UL, bytePosition));
+}
+
+QString TextBox::SelText() const {
+    const long start = SendScintilla(SCI_GETSELECTIONSTART);
+    const long end = SendScintilla(SCI_GETSELECTIONEND);
+    QByteArray buffer(end - start + 1, '\0');
+    SendScintilla(SCI_GETTEXTRANGE, start, end, buffer.data());
+    return QString::fromUtf8(buffer.constData(), end - start);
+}
+
+void TextBox::SetSelText(const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    SendScintilla(SCI_TARGETFROMSELECTION);
+    SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(utf8.size()), utf8.constData());
+    SendScintilla(SCI_GOTOPOS, static_cast<unsigned long>(SendScintilla(SCI_GETTARGETEND)));
+}
+
+int TextBox::SelStart() const { return Units(SendScintilla(SCI_GETSELECTIONSTART)); }
+
+void TextBox::SetSelStart(int start) {
+    SendScintilla(SCI_SETSEL, BytePosition(start), BytePosition(start));
+}
+
+int TextBox::SelLength() const {
+    const long start = SendScintilla(SCI_GETSELECTIONSTART);
+    const long end = SendScintilla(SCI_GETSELECTIONEND);
+    return static_cast<int>(SendScintilla(SCI_COUNTCODEUNITS, static_cast<unsigned long>(start), end));
+}
+
+void TextBox::SetSelLength(int length) {
+    const long start = SendScintilla(SCI_GETSELECTIONSTART);
+    const long end = SendScintilla(SCI_POSITIONRELATIVECODEUNITS, static_cast<unsigned long>(start),
+                                   static_cast<long>(length));
+    SendScintilla(SCI_SETSEL, static_cast<unsigned long>(start), end);
+}
+
+void TextBox::LimitInsertion(int modificationType, const char* text, int length) {
+    if (maxLength_ <= 0 || settingText_ || !(modificationType & SC_MOD_INSERTCHECK))
+        return;
+    const qsizetype room = std::max<qsizetype>(0, maxLength_ - TextLength());
+    QString inserted = QString::fromUtf8(text, length);
+    if (inserted.size() <= room)
+        return;
+    qsizetype keep = room;
+    // Never keep half of a surrogate pair.
+    if (keep > 0 && inserted[keep - 1].isHighSurrogate())
+        --keep;
+    const QByteArray cut = inserted.left(keep).toUtf8();
+    SendScintilla(SCI_CHANGEINSERTION, static_cast<unsigned long>(cut.size()), cut.constData());
+}
+
+void TextBox::contextMenuEvent(QContextMenuEvent* event) {
+    emit ContextMenuWanted(event->globalPos());
+    event->accept();
+}
+
+void TextBox::keyPressEvent(QKeyEvent* event) {
+    if (tabMovesFocus_ && (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) &&
+        !(event->modifiers() & Qt::ControlModifier)) {
+        QWidget::focusNextPrevChild(event->key() == Qt::Key_Tab &&
+                                    !(event->modifiers() & Qt::ShiftModifier));
+        event->accept();
+        return;
+    }
+    QsciScintilla::keyPressEvent(event);
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QString>
+#include <QStringView>
+
+// A plain multi-line text box on QScintilla. It holds every text exactly: what is put in comes
+// back character for character, U+0000, lone CR and lone LF included, and control codes are shown
+// as labelled blocks. Positions and lengths count 16-bit characters, a CR LF as two.
+class TextBox final : public QsciScintilla {
+    Q_OBJECT
+
+public:
+    explicit TextBox(QWidget* parent = nullptr);
+
+    QString Text() const;
+    // Replaces the whole text; the caret goes to the start and the undo history starts afresh.
+    void SetText(const QString& text);
+    // Whether the whole text equals `other`, by 16-bit code, without copying the text.
+    bool TextEquals(QStringView other) const;
+    qsizetype TextLength() const;
+
+    QString SelText() const;
+    // Replaces the selection, or inserts at the caret; the caret ends after the new text.
+    void SetSelText(const QString& text);
+    int SelStart() const;
+    // Puts the caret at `start`, with nothing selected.
+    void SetSelStart(int start);
+    int SelLength() const;
+    // Selects `length` characters from the selection start.
+    void SetSelLength(int length);
+
+    void SetFontFace(const QString& family, qreal points);
+    // At most this many 16-bit characters, whether typed or pasted; 0 for no limit.
+    void SetMaxLength(int length) { maxLength_ = length; }
+    // Tab and Shift+Tab move the focus instead of inserting a tab.
+    void SetTabMovesFocus(bool moves) { tabMovesFocus_ = moves; }
+    // Frees a key for the window's menu: the editor no longer claims it.
+    void ReleaseKey(QKeyCombination key);
+
+signals:
+    // The text changed, by typing, pasting, deleting or assignment.
+    void Change();
+    void ContextMenuWanted(const QPoint& globalPos);
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void LimitInsertion(int modificationType, const char* text, int length);
+    long BytePosition(int units) const;
+    int Units(long bytePosition) const;
+
+    int maxLength_ = 0;
+    bool tabMovesFocus_ = false;
+    bool settingText_ = false;
+};

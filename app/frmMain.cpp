@@ -1,0 +1,199 @@
+#include "frmMain.h"
+
+#include "app/Failure.h"
+#include "app/Icon.h"
+#include "app/ReportFailure.h"
+#include "app/Services.h"
+#include "app/TextBox.h"
+#include "cipher/frmKey.h"
+#include "commands/frmAbout.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStyle>
+
+#include <new>
+
+namespace {
+
+// One row of the menu bar, top to bottom as the user sees it. A caption "-" is a separator.
+struct MenuRow {
+    QAction* frmMain::*Item;
+    const char* Name;
+    QAction* frmMain::*Parent; // nullptr: a menu on the menu bar
+    const char16_t* Caption;
+    QKeyCombination Shortcut;
+    bool EnabledAtStart;
+    void (frmMain::*Click)();
+};
+
+constexpr QKeyCombination None{};
+
+const MenuRow MenuTable[] = {
+    {&frmMain::menuFile, "menuFile", nullptr, u"Файл", None, true, nullptr},
+    {&frmMain::menuNew, "menuNew", &frmMain::menuFile, u"Создать", Qt::CTRL | Qt::Key_N, true,
+     &frmMain::menuNew_Click},
+    {&frmMain::menuOpen, "menuOpen", &frmMain::menuFile, u"Открыть", Qt::CTRL | Qt::Key_O, true,
+     &frmMain::menuOpen_Click},
+    {&frmMain::menuSave, "menuSave", &frmMain::menuFile, u"Сохранить", Qt::CTRL | Qt::Key_S,
+     false, &frmMain::menuSave_Click},
+    {&frmMain::menuSaveAs, "menuSaveAs", &frmMain::menuFile, u"Сохранить как...", None, false,
+     &frmMain::menuSaveAs_Click},
+    {&frmMain::menuSeparx, "menuSeparx", &frmMain::menuFile, u"-", None, true, nullptr},
+    {&frmMain::menuPrint, "menuPrint", &frmMain::menuFile, u"Печать", Qt::CTRL | Qt::Key_P, false,
+     &frmMain::menuPrint_Click},
+    {&frmMain::menuSepary, "menuSepary", &frmMain::menuFile, u"-", None, true, nullptr},
+    {&frmMain::menuExit, "menuExit", &frmMain::menuFile, u"Выход", Qt::CTRL | Qt::Key_Q, true,
+     &frmMain::menuExit_Click},
+    {&frmMain::menuEdit, "menuEdit", nullptr, u"Правка", None, false, nullptr},
+    {&frmMain::menuCut, "menuCut", &frmMain::menuEdit, u"Вырезать", Qt::CTRL | Qt::Key_X, true,
+     &frmMain::menuCut_Click},
+    {&frmMain::menuCopy, "menuCopy", &frmMain::menuEdit, u"Копировать", Qt::CTRL | Qt::Key_C, true,
+     &frmMain::menuCopy_Click},
+    {&frmMain::menuPaste, "menuPaste", &frmMain::menuEdit, u"Вставить", Qt::CTRL | Qt::Key_V,
+     true, &frmMain::menuPaste_Click},
+    {&frmMain::menuSepar2, "menuSepar2", &frmMain::menuEdit, u"-", None, true, nullptr},
+    {&frmMain::menuSelect, "menuSelect", &frmMain::menuEdit, u"Выделить все", Qt::CTRL | Qt::Key_A,
+     true, &frmMain::menuSelect_Click},
+    {&frmMain::menuPasted, "menuPasted", nullptr, u"Вставка", None, false, nullptr},
+    {&frmMain::menuDate, "menuDate", &frmMain::menuPasted, u"Дата", Qt::CTRL | Qt::Key_D, true,
+     &frmMain::menuDate_Click},
+    {&frmMain::menuTime, "menuTime", &frmMain::menuPasted, u"Время", Qt::CTRL | Qt::Key_T, true,
+     &frmMain::menuTime_Click},
+    {&frmMain::menuCrypto, "menuCrypto", nullptr, u"Шифр", None, true, nullptr},
+    {&frmMain::menuCrypt, "menuCrypt", &frmMain::menuCrypto, u"Зашифровать / расшифровать", None,
+     false, &frmMain::menuCrypt_Click},
+    {&frmMain::menuKey, "menuKey", &frmMain::menuCrypto, u"Ключ", None, true,
+     &frmMain::menuKey_Click},
+    {&frmMain::menuHelp, "menuHelp", nullptr, u"Справка", None, true, nullptr},
+    {&frmMain::menuAbout, "menuAbout", &frmMain::menuHelp, u"О программе", QKeyCombination(Qt::Key_F1),
+     true, &frmMain::menuAbout_Click},
+};
+
+} // namespace
+
+frmMain::frmMain(Services& services, mdlCrypto& crypto)
+    : CommonDialog1(services), CommonDialog2(services), services_(services), crypto_(crypto) {
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(services_.AppTitle());
+    setWindowIcon(ProgramIcon());
+
+    client_ = new QWidget(this);
+    client_->setObjectName(QStringLiteral("ClientArea"));
+    setCentralWidget(client_);
+    client_->installEventFilter(this);
+
+    txtFile = new TextBox(client_);
+    txtFile->setObjectName(QStringLiteral("txtFile"));
+    txtFile->SetFontFace(QStringLiteral("Courier New"), 14.25);
+    txtFile->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    txtFile->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    txtFile->hide();
+    connect(txtFile, &TextBox::ContextMenuWanted, this, &frmMain::ShowEditorMenu);
+
+    BuildMenus();
+
+    // 800 x 601 pixels of client area below the menu bar, centred on the screen.
+    const QSize size(800, 601 + menuBar()->sizeHint().height());
+    const QRect screen = QGuiApplication::primaryScreen()
+                             ? QGuiApplication::primaryScreen()->availableGeometry()
+                             : QRect(QPoint(0, 0), size);
+    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, screen));
+}
+
+frmMain::~frmMain() {
+    delete keyDialog_;
+    delete aboutBox_;
+}
+
+void frmMain::BuildMenus() {
+    for (const MenuRow& row : MenuTable) {
+        QAction* action = nullptr;
+        const QString caption = QString::fromUtf16(row.Caption);
+        if (!row.Parent) {
+            QMenu* menu = menuBar()->addMenu(caption);
+            menu->setObjectName(QString::fromLatin1(row.Name) + QStringLiteral("Popup"));
+            action = menu->menuAction();
+        } else {
+            QMenu* parent = (this->*row.Parent)->menu();
+            action = caption == u"-" ? parent->addSeparator() : parent->addAction(caption);
+        }
+        action->setObjectName(QString::fromLatin1(row.Name));
+        if (row.Shortcut != None) {
+            action->setShortcut(QKeySequence(row.Shortcut));
+            // The menu owns its shortcuts; the editor must not take them first.
+            txtFile->ReleaseKey(row.Shortcut);
+        }
+        action->setEnabled(row.EnabledAtStart);
+        if (row.Click) {
+            const auto click = row.Click;
+            connect(action, &QAction::triggered, this, [this, click] { Run(click); });
+        }
+        this->*row.Item = action;
+    }
+}
+
+void frmMain::Run(void (frmMain::*command)()) {
+    try {
+        (this->*command)();
+    } catch (const Failure& failure) {
+        ShowFailure(failure);
+    } catch (const std::bad_alloc&) {
+        ShowFailure(Failure(ErrorNumber::OutOfMemory));
+    }
+}
+
+void frmMain::ShowFailure(const Failure& failure) { ReportFailure(services_, failure); }
+
+bool frmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == client_ && event->type() == QEvent::Resize)
+        Form_Resize();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void frmMain::Form_Resize() {
+    // The editor always covers the client area exactly, down to an empty one.
+    const QSize area = client_->size();
+    txtFile->move(0, 0);
+    txtFile->resize(area.width(), area.height());
+}
+
+void frmMain::closeEvent(QCloseEvent* event) {
+    if (services_.ProgramEnded()) {
+        event->accept();
+        return;
+    }
+    bool ended = false;
+    try {
+        ended = ExitProgram();
+    } catch (const Failure& failure) {
+        ShowFailure(failure);
+    }
+    // Only a save that failed on the way out keeps the window, so the text can be saved elsewhere.
+    if (ended)
+        event->accept();
+    else
+        event->ignore();
+}
+
+void frmMain::ShowEditorMenu(const QPoint& globalPos) {
+    QMenu menu(this);
+    QAction* undo = menu.addAction(QStringLiteral("Отменить"), txtFile, &TextBox::undo);
+    undo->setEnabled(txtFile->isUndoAvailable());
+    QAction* redo = menu.addAction(QStringLiteral("Повторить"), txtFile, &TextBox::redo);
+    redo->setEnabled(txtFile->isRedoAvailable());
+    menu.addSeparator();
+    menu.addAction(menuCut);
+    menu.addAction(menuCopy);
+    menu.addAction(menuPaste);
+    menu.addSeparator();
+    menu.addAction(menuSelect);
+    menu.exec(globalPos);
+}
+
+void frmMain::menuExit_Click() { ExitProgram(); }

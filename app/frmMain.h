@@ -1,0 +1,122 @@
+#pragma once
+
+#include "app/CommonDialog.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+
+class Failure;
+class QAction;
+class QMenu;
+class Services;
+class TextBox;
+class frmAbout;
+class frmKey;
+class mdlCrypto;
+
+// The main window: the editor over the whole client area, the menu bar, and the document.
+class frmMain final : public QMainWindow {
+    Q_OBJECT
+
+public:
+    frmMain(Services& services, mdlCrypto& crypto);
+    ~frmMain() override;
+    frmMain(const frmMain&) = delete;
+    frmMain& operator=(const frmMain&) = delete;
+
+    // The editor, hidden until the first New or Open succeeds.
+    TextBox* txtFile = nullptr;
+    // The open, create and save-as dialogs share one; the print dialog has its own.
+    CommonDialog CommonDialog1;
+    CommonDialog CommonDialog2;
+
+    // The document: the path of its file and the text last written to or read from it.
+    QString DocumentPath;
+    QString SavedText;
+
+    // The menu bar. Top-level menus are their menu actions.
+    QAction* menuFile = nullptr;
+    QAction* menuNew = nullptr;
+    QAction* menuOpen = nullptr;
+    QAction* menuSave = nullptr;
+    QAction* menuSaveAs = nullptr;
+    QAction* menuSeparx = nullptr;
+    QAction* menuPrint = nullptr;
+    QAction* menuSepary = nullptr;
+    QAction* menuExit = nullptr;
+    QAction* menuEdit = nullptr;
+    QAction* menuCut = nullptr;
+    QAction* menuCopy = nullptr;
+    QAction* menuPaste = nullptr;
+    QAction* menuSepar2 = nullptr;
+    QAction* menuSelect = nullptr;
+    QAction* menuPasted = nullptr;
+    QAction* menuDate = nullptr;
+    QAction* menuTime = nullptr;
+    QAction* menuCrypto = nullptr;
+    QAction* menuCrypt = nullptr;
+    QAction* menuKey = nullptr;
+    QAction* menuHelp = nullptr;
+    QAction* menuAbout = nullptr;
+
+    // The client area below the menu bar, which the editor covers.
+    QWidget* ClientArea() const { return client_; }
+
+    // Shows a failure in a message box: its number, description and path.
+    void ShowFailure(const Failure& failure);
+
+    // The changed test: the editor's whole text against SavedText, by 16-bit code.
+    bool TextChanged() const;
+
+    // The menu items' Click handlers.
+    void menuNew_Click();
+    void menuOpen_Click();
+    void menuSave_Click();
+    void menuSaveAs_Click();
+    void menuPrint_Click();
+    void menuExit_Click();
+    void menuCut_Click();
+    void menuCopy_Click();
+    void menuPaste_Click();
+    void menuSelect_Click();
+    void menuDate_Click();
+    void menuTime_Click();
+    void menuCrypt_Click();
+    void menuKey_Click();
+    void menuAbout_Click();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildMenus();
+    void Form_Resize();
+    // Runs a command; a failure that the command does not handle is shown and the program goes on.
+    void Run(void (frmMain::*command)());
+    void ShowEditorMenu(const QPoint& globalPos);
+
+    // The document's file commands.
+    void ApplyCaption();
+    void EnableDocumentMenus();
+    // The save question before a changed text would be left; false when the command must stop.
+    bool AskSaveBeforeLeaving();
+    // Saves the editor text to DocumentPath; false, after a message, when it was not saved.
+    bool TrySaveDocument();
+    // Whether the text may be saved: asks first when it holds characters the file cannot hold.
+    bool ConfirmCodePageLoss();
+    void SaveDocument();
+    void OpenDocument();
+    void NewDocument();
+    void SaveDocumentAs();
+    // Ends the program, after the save question; false when a failed save cancelled the end.
+    bool ExitProgram();
+    void PrintDocument();
+
+    Services& services_;
+    mdlCrypto& crypto_;
+    QWidget* client_ = nullptr;
+    QPointer<frmKey> keyDialog_;
+    QPointer<frmAbout> aboutBox_;
+};

@@ -1,0 +1,30 @@
+#include "app/QtServices.h"
+#include "app/frmMain.h"
+#include "app/Icon.h"
+#include "app/mdlMain.h"
+#include "cipher/mdlCrypto.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("YRN"));
+    QApplication::setWindowIcon(ProgramIcon());
+
+    // The whole interface is Russian, Qt's own dialogs too, whatever the system's language.
+    QTranslator qtTranslator;
+    if (qtTranslator.load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"),
+                          QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTranslator);
+
+    QtServices services;
+    mdlCrypto crypto(services);
+    const std::unique_ptr<frmMain> window = Main(services, crypto);
+    if (services.ProgramEnded())
+        return 1;
+    return QApplication::exec();
+}

@@ -1,0 +1,26 @@
+#include "mdlMain.h"
+
+#include "app/Failure.h"
+#include "app/ReportFailure.h"
+#include "app/Services.h"
+#include "app/frmMain.h"
+#include "cipher/mdlCrypto.h"
+
+const QString FileTypeList = QStringLiteral(
+    "Файлы YRN (*.yrn)|*.yrn|Текстовые файлы (*.txt)|*.txt|Текстовые файлы (*.doc)|*.doc|"
+    "Лог файлы (*.log)|*.log|Файлы конфигурации (*.ini)|*.ini|Файлы установки (*.inf)|*.inf|"
+    "Все файлы (*.*)|*.*|");
+
+std::unique_ptr<frmMain> Main(Services& services, mdlCrypto& crypto) {
+    auto window = std::make_unique<frmMain>(services, crypto);
+    services.ShowModeless(window.get());
+    window->CommonDialog1.Filter = FileTypeList;
+    try {
+        crypto.BuildKeyTable();
+    } catch (const Failure& failure) {
+        // Without a usable key the program cannot work: say why, then end.
+        ReportFailure(services, failure);
+        services.EndProgram();
+    }
+    return window;
+}

@@ -1,0 +1,28 @@
+// The "Шифр" menu: "Зашифровать / расшифровать" and "Ключ".
+#include "app/frmMain.h"
+
+#include "app/Services.h"
+#include "app/TextBox.h"
+#include "cipher/frmKey.h"
+#include "cipher/mdlCrypto.h"
+
+void frmMain::menuCrypt_Click() {
+    const QString text = txtFile->Text();
+    // The editor keeps its text unless the transform returned a result.
+    const QString result = crypto_.CryptText(text);
+    txtFile->SetText(result);
+}
+
+void frmMain::menuKey_Click() {
+    if (keyDialog_) {
+        services_.ShowModeless(keyDialog_);
+        return;
+    }
+    auto* dialog = new frmKey(services_, this);
+    if (!dialog->Form_Load()) {
+        delete dialog;
+        return;
+    }
+    keyDialog_ = dialog;
+    services_.ShowModeless(dialog);
+}

@@ -1,0 +1,158 @@
+#include "frmKey.h"
+
+#include "app/CodePage.h"
+#include "app/Failure.h"
+#include "app/Icon.h"
+#include "app/ReportFailure.h"
+#include "app/Services.h"
+#include "app/TextBox.h"
+#include "app/WaitCursor.h"
+#include "cipher/mdlCrypto.h"
+#include "document/TextFile.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
+#include <QStyle>
+#include <QWindow>
+
+namespace {
+
+// Twips as the dialog was laid out; 15 to the pixel at 96 dots per inch.
+QRect Twips(int left, int top, int width, int height) {
+    auto px = [](int twips) { return (twips + 7) / 15; };
+    return {px(left), px(top), px(width), px(height)};
+}
+
+} // namespace
+
+frmKey::frmKey(Services& services, QWidget* mainWindow)
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                           Qt::MSWindowsFixedSizeDialogHint),
+      services_(services), mainWindow_(mainWindow) {
+    setObjectName(QStringLiteral("frmKey"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Ключ"));
+    setWindowIcon(ProgramIcon());
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(11.25);
+    font.setWeight(QFont::Normal);
+    setFont(font);
+    setFixedSize(321, 121);
+
+    txtKey = new TextBox(this);
+    txtKey->setObjectName(QStringLiteral("txtKey"));
+    txtKey->setGeometry(Twips(120, 480, 4575, 735));
+    txtKey->SetFontFace(font.family(), font.pointSizeF());
+    txtKey->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    txtKey->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    txtKey->SetMaxLength(256);
+    txtKey->SetTabMovesFocus(true);
+    // Esc belongs to "Отмена".
+    txtKey->ReleaseKey(QKeyCombination(Qt::Key_Escape));
+
+    Label1 = new QLabel(QStringLiteral("Максимальная длинна ключа: 256 символов"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(Twips(120, 120, 4575, 375));
+
+    cmdSave = new QPushButton(QStringLiteral("Сохранить"), this);
+    cmdSave->setObjectName(QStringLiteral("cmdSave"));
+    cmdSave->setGeometry(Twips(1200, 1320, 1695, 375));
+    cmdSave->setAutoDefault(false);
+
+    cmdCancel = new QPushButton(QStringLiteral("Отмена"), this);
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    cmdCancel->setGeometry(Twips(3000, 1320, 1695, 375));
+    cmdCancel->setAutoDefault(false);
+
+    lblLenth = new QLabel(QStringLiteral("0"), this);
+    lblLenth->setObjectName(QStringLiteral("lblLenth"));
+    lblLenth->setGeometry(Twips(120, 1375, 975, 255));
+    lblLenth->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+
+    setTabOrder(txtKey, cmdSave);
+    setTabOrder(cmdSave, cmdCancel);
+
+    connect(txtKey, &TextBox::Change, this, &frmKey::txtKey_Change);
+    connect(cmdSave, &QPushButton::clicked, this, &frmKey::cmdSave_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &frmKey::cmdCancel_Click);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, cmdCancel, &QPushButton::click);
+
+    // Centred on the screen, above the main window it belongs to.
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
+                                 screen->availableGeometry())
+                 .topLeft());
+    if (mainWindow_ && mainWindow_->windowHandle()) {
+        create();
+        windowHandle()->setTransientParent(mainWindow_->windowHandle());
+    }
+    txtKey->setFocus();
+}
+
+QString frmKey::KeyPath() const { return KeyPathOf(services_.AppPath()); }
+
+bool frmKey::Form_Load() {
+    services_.Enable(mainWindow_, false);
+    try {
+        ReadKeyFile();
+    } catch (const Failure& failure) {
+        services_.Enable(mainWindow_, true);
+        ReportFailure(services_, failure);
+        return false;
+    }
+    return true;
+}
+
+void frmKey::closeEvent(QCloseEvent* event) {
+    Form_Unload();
+    event->accept();
+}
+
+void frmKey::Form_Unload() { services_.Enable(mainWindow_, true); }
+
+void frmKey::txtKey_Change() { lblLenth->setText(QString::number(txtKey->TextLength())); }
+
+void frmKey::cmdSave_Click() {
+    const QString key = txtKey->Text();
+    if (key.isEmpty()) {
+        services_.MsgBox(QStringLiteral("Ключ не может быть пустым"), MsgBoxStyle::Exclamation,
+                         QStringLiteral("Ошибка"));
+        return;
+    }
+    try {
+        // A character without a byte would be saved as "?", another key than the one shown.
+        if (const qsizetype bad = CodePage::FirstUnrepresentable(key); bad >= 0)
+            throw Failure(ErrorNumber::UnrepresentableCharacter, {},
+                          QStringLiteral("Ключ содержит символ %1, которого нет в кодировке "
+                                         "Windows-1251. Ключ не сохранён.")
+                              .arg(CodePage::Describe(key[bad].unicode())));
+        WriteKeyFile();
+    } catch (const Failure& failure) {
+        ReportFailure(services_, failure);
+    }
+}
+
+void frmKey::cmdCancel_Click() { services_.Unload(this); }
+
+void frmKey::ReadKeyFile() {
+    QString line;
+    {
+        WaitCursor wait(services_, this);
+        line = ReadFirstLine(KeyPath(), &wait);
+    }
+    txtKey->SetText(QString());
+    txtKey->SetText(line);
+}
+
+void frmKey::WriteKeyFile() {
+    WaitCursor wait(services_, this);
+    // The key is a secret: a key file that this creates is for its owner's eyes only.
+    WriteTextFile(KeyPath(), txtKey->Text(), &wait, NewFileAccess::OwnerOnly);
+}

@@ -1,0 +1,80 @@
+#include "mdlCrypto.h"
+
+#include "app/CodePage.h"
+#include "app/Failure.h"
+#include "app/ProgramFacts.h"
+#include "document/TextFile.h"
+
+#include <cstring>
+
+QString KeyPathOf(const QString& programDirectory) {
+    return programDirectory + QStringLiteral("/key.log");
+}
+
+namespace {
+
+Failure TextTooLong() {
+    return Failure(ErrorNumber::Overflow, {},
+                   QStringLiteral("Шифровать можно текст не длиннее 32767 знаков."));
+}
+
+} // namespace
+
+mdlCrypto::mdlCrypto(const ProgramFacts& program) : program_(program) {}
+
+QString mdlCrypto::KeyPath() const { return KeyPathOf(program_.AppPath()); }
+
+void mdlCrypto::LoadKey() {
+    // The key read belongs to no window, so it shows no wait cursor.
+    QString line = ReadFirstLine(KeyPath(), nullptr);
+    KeyText = std::move(line);
+}
+
+void mdlCrypto::BuildKeyTable() {
+    LoadKey();
+    KeyTableSize = 65536;
+    KeyBytes = CodePage::FromText(KeyText);
+    if (KeyBytes.size() > 32767)
+        throw Failure(ErrorNumber::Overflow, KeyPath(),
+                      QStringLiteral("Ключ длиннее 32767 байт."));
+    KeyLength = ToInt16(KeyBytes.size());
+    KeyTable.assign(static_cast<std::size_t>(KeyTableSize), 0);
+    if (KeyLength == 0)
+        throw Failure(ErrorNumber::DivisionByZero, KeyPath(),
+                      QStringLiteral("Ключ пуст: первая строка файла ключа пустая."));
+    // Entry i is KeyBytes[i mod KeyLength]: lay the key down once, then double the filled part.
+    const std::size_t size = KeyTable.size();
+    std::size_t filled = std::min<std::size_t>(static_cast<std::size_t>(KeyLength), size);
+    std::memcpy(KeyTable.data(), KeyBytes.constData(), filled);
+    while (filled < size) {
+        const std::size_t n = std::min(filled, size - filled);
+        std::memcpy(KeyTable.data() + filled, KeyTable.data(), n);
+        filled += n;
+    }
+}
+
+QString mdlCrypto::CryptText(const QString& text) {
+    BuildKeyTable();
+    // A character without a byte would come back as "?": the transform could not be undone.
+    if (const qsizetype bad = CodePage::FirstUnrepresentable(text); bad >= 0)
+        throw Failure(ErrorNumber::UnrepresentableCharacter, {},
+                      QStringLiteral("Текст содержит символ %1, которого нет в кодировке "
+                                     "Windows-1251: после шифрования его нельзя было бы "
+                                     "восстановить. Текст не изменён.")
+                          .arg(CodePage::Describe(text[bad].unicode())));
+    QByteArray b = CodePage::FromText(text);
+    if (b.size() > 32768)
+        throw TextTooLong();
+    const std::int16_t n = ToInt16(static_cast<long long>(b.size()) - 1);
+    char* bytes = b.data();
+    const unsigned char* table = KeyTable.data();
+    // The counter is 16-bit: after the byte at 32767 its increment overflows, so a text of
+    // exactly 32768 bytes fails after the loop has run and nothing is returned.
+    try {
+        for (std::int16_t i = 0; i <= n; i = Increment16(i))
+            bytes[i] = static_cast<char>(static_cast<unsigned char>(bytes[i]) ^ table[i]);
+    } catch (const Failure&) {
+        throw TextTooLong();
+    }
+    return CodePage::ToText(b);
+}

@@ -1,0 +1,33 @@
+// "Печать": the editor's text in the number of copies chosen, all in one print job.
+#include "app/frmMain.h"
+
+#include "app/Failure.h"
+#include "app/Printer.h"
+#include "app/Services.h"
+#include "app/TextBox.h"
+
+#include <cstdint>
+
+void frmMain::menuPrint_Click() { PrintDocument(); }
+
+void frmMain::PrintDocument() {
+    CommonDialog2.DialogTitle = QStringLiteral("Печать");
+    try {
+        CommonDialog2.ShowPrinter();
+        const std::int16_t copies = ToInt16(CommonDialog2.Copies);
+        Printer& printer = services_.GetPrinter();
+        printer.SetFontName(QStringLiteral("Courier New"));
+        printer.SetFontSize(14.0F);
+        const QString text = txtFile->Text();
+        for (std::int16_t copy = 1; copy <= copies; copy = Increment16(copy)) {
+            printer.Print(text);
+            if (copy == copies)
+                break;
+        }
+        printer.EndDoc();
+    } catch (const Failure& failure) {
+        // A cancelled dialog is the user's choice; every other failure is told.
+        if (failure.Number() != ErrorNumber::Cancelled)
+            ShowFailure(failure);
+    }
+}

@@ -1,0 +1,75 @@
+#include "frmAbout.h"
+
+#include "app/Icon.h"
+#include "app/Services.h"
+#include "app/frmMain.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+
+frmAbout::frmAbout(Services& services)
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                           Qt::MSWindowsFixedSizeDialogHint),
+      services_(services) {
+    setObjectName(QStringLiteral("frmAbout"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("О Программе"));
+    setWindowIcon(ProgramIcon());
+    setAutoFillBackground(true);
+    QPalette background = palette();
+    background.setColor(QPalette::Window, QColor(224, 224, 224));
+    setPalette(background);
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(11.25);
+    font.setWeight(QFont::Normal);
+    setFont(font);
+    setFixedSize(312, 137);
+
+    kmdOk = new QPushButton(QStringLiteral("Ок"), this);
+    kmdOk->setObjectName(QStringLiteral("kmdOk"));
+    kmdOk->setGeometry(208, 104, 97, 25);
+    kmdOk->setAutoDefault(false);
+    auto label = [this](const char* name, const QString& caption, const QRect& rect) {
+        auto* l = new QLabel(caption, this);
+        l->setObjectName(QString::fromLatin1(name));
+        l->setTextFormat(Qt::PlainText);
+        l->setGeometry(rect);
+        return l;
+    };
+    lblAutor = label("lblAutor", QStringLiteral("Автор:"), {8, 104, 193, 25});
+    lblName = label("lblName", QStringLiteral("Имя:"), {8, 8, 297, 25});
+    lblCompany = label("lblCompany", QStringLiteral("Компания:"), {8, 72, 297, 25});
+    lblVersion = label("lblVersion", QStringLiteral("0.0.0"), {8, 40, 297, 25});
+
+    connect(kmdOk, &QPushButton::clicked, this, &frmAbout::kmdOk_Click);
+
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
+                                 screen->availableGeometry())
+                 .topLeft());
+    Form_Load();
+}
+
+void frmAbout::Form_Load() {
+    const VersionRecord version = services_.AppVersion();
+    setWindowTitle(services_.AppTitle() + QStringLiteral(" о программе"));
+    lblName->setText(QStringLiteral("Название: ") + version.ProductName);
+    lblVersion->setText(QStringLiteral("Версия: %1.%2.%3")
+                            .arg(version.Major)
+                            .arg(version.Minor)
+                            .arg(version.Revision));
+    lblCompany->setText(QStringLiteral("Производитель: ") + version.CompanyName);
+    lblAutor->setText(QStringLiteral("Автор: ") + version.Comments);
+}
+
+void frmAbout::kmdOk_Click() { services_.Unload(this); }
+
+void frmMain::menuAbout_Click() {
+    if (!aboutBox_)
+        aboutBox_ = new frmAbout(services_);
+    services_.ShowModeless(aboutBox_);
+}

@@ -1,0 +1,164 @@
+// The "Файл" menu's document commands: Создать, Открыть, Сохранить, Сохранить как..., Выход,
+// and the save question they ask before a changed text would be left behind.
+#include "app/frmMain.h"
+
+#include "app/CodePage.h"
+#include "app/Failure.h"
+#include "app/Services.h"
+#include "app/TextBox.h"
+#include "app/WaitCursor.h"
+#include "document/TextFile.h"
+
+#include <QAction>
+
+namespace {
+
+const QString SaveQuestion = QStringLiteral("Вы хотите сохранить изменения в файле?");
+const QString SaveQuestionTitle = QStringLiteral("Сохранить?");
+const QString NewFileName = QStringLiteral("Новый файл");
+
+} // namespace
+
+bool frmMain::TextChanged() const { return !txtFile->TextEquals(SavedText); }
+
+void frmMain::ApplyCaption() {
+    setWindowTitle(services_.AppTitle() + QStringLiteral(" - ") + DocumentPath);
+}
+
+void frmMain::EnableDocumentMenus() {
+    for (QAction* item : {menuEdit, menuPasted, menuSave, menuSaveAs, menuPrint, menuCrypt})
+        item->setEnabled(true);
+}
+
+bool frmMain::ConfirmCodePageLoss() {
+    const QString text = txtFile->Text();
+    const qsizetype bad = CodePage::FirstUnrepresentable(text);
+    if (bad < 0)
+        return true;
+    const QString prompt =
+        QStringLiteral("Текст содержит символы, которых нет в кодировке Windows-1251 "
+                       "(первый из них: %1). В файле они будут заменены знаком «?».\n\n"
+                       "Сохранить файл с такой заменой?")
+            .arg(CodePage::Describe(text[bad].unicode()));
+    return services_.MsgBox(prompt, MsgBoxStyle::YesNo | MsgBoxStyle::Exclamation,
+                            SaveQuestionTitle) == MsgBoxAnswer::Yes;
+}
+
+bool frmMain::TrySaveDocument() {
+    if (!ConfirmCodePageLoss())
+        return false;
+    try {
+        SaveDocument();
+        return true;
+    } catch (const Failure& failure) {
+        ShowFailure(failure);
+        return false;
+    }
+}
+
+bool frmMain::AskSaveBeforeLeaving() {
+    if (!TextChanged())
+        return true;
+    if (services_.MsgBox(SaveQuestion, MsgBoxStyle::YesNo, SaveQuestionTitle) != MsgBoxAnswer::Yes)
+        return true;
+    // A text that could not be saved is never discarded after it.
+    return TrySaveDocument();
+}
+
+void frmMain::menuNew_Click() {
+    if (AskSaveBeforeLeaving())
+        NewDocument();
+}
+
+void frmMain::menuOpen_Click() {
+    if (AskSaveBeforeLeaving())
+        OpenDocument();
+}
+
+void frmMain::menuSave_Click() { TrySaveDocument(); }
+
+void frmMain::menuSaveAs_Click() {
+    if (ConfirmCodePageLoss())
+        SaveDocumentAs();
+}
+
+void frmMain::SaveDocument() {
+    const QString text = txtFile->Text();
+    WaitCursor wait(services_, this);
+    WriteTextFile(DocumentPath, text, &wait);
+    // Only a completed write makes the text the saved one.
+    SavedText = text;
+    ApplyCaption();
+}
+
+void frmMain::OpenDocument() {
+    CommonDialog1.DialogTitle = QStringLiteral("Открыть");
+    CommonDialog1.ShowOpen();
+    if (CommonDialog1.FileName.isEmpty())
+        return;
+    const QString path = CommonDialog1.FileName;
+    QString text;
+    try {
+        WaitCursor wait(services_, this);
+        text = ReadTextFile(path, &wait);
+    } catch (const Failure& failure) {
+        // Nothing of the current document changes when the file cannot be read.
+        ShowFailure(failure);
+        return;
+    }
+    txtFile->SetText(text);
+    SavedText = std::move(text);
+    DocumentPath = path;
+    ApplyCaption();
+    txtFile->show();
+    EnableDocumentMenus();
+}
+
+void frmMain::NewDocument() {
+    CommonDialog1.DialogTitle = QStringLiteral("Создать");
+    CommonDialog1.FileName = NewFileName;
+    CommonDialog1.ShowSave();
+    if (CommonDialog1.FileName.isEmpty())
+        return;
+    const QString path = CommonDialog1.FileName;
+    try {
+        WaitCursor wait(services_, this);
+        WriteTextFile(path, QString(), &wait);
+    } catch (const Failure& failure) {
+        ShowFailure(failure);
+        return;
+    }
+    txtFile->SetText(QString());
+    SavedText.clear();
+    DocumentPath = path;
+    ApplyCaption();
+    txtFile->show();
+    EnableDocumentMenus();
+}
+
+void frmMain::SaveDocumentAs() {
+    CommonDialog1.DialogTitle = QStringLiteral("Сохранить как...");
+    CommonDialog1.FileName = NewFileName;
+    CommonDialog1.ShowSave();
+    if (CommonDialog1.FileName.isEmpty())
+        return;
+    const QString path = CommonDialog1.FileName;
+    const QString text = txtFile->Text();
+    try {
+        WaitCursor wait(services_, this);
+        WriteTextFile(path, text, &wait);
+    } catch (const Failure& failure) {
+        ShowFailure(failure);
+        return;
+    }
+    SavedText = text;
+    DocumentPath = path;
+    ApplyCaption();
+}
+
+bool frmMain::ExitProgram() {
+    if (!AskSaveBeforeLeaving())
+        return false;
+    services_.EndProgram();
+    return true;
+}

@@ -1,0 +1,201 @@
+#include "TextFile.h"
+
+#include "app/CodePage.h"
+#include "app/Failure.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+FileFaultHook& Hook() {
+    static FileFaultHook hook;
+    return hook;
+}
+
+bool Injected(FileStep step, const QString& path) { return Hook() && Hook()(step, path); }
+
+// Begins the busy indication for its lifetime.
+class BusyScope {
+public:
+    explicit BusyScope(BusyIndicator* busy) : busy_(busy) {
+        if (busy_)
+            busy_->Begin();
+    }
+    ~BusyScope() {
+        if (busy_)
+            busy_->End();
+    }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    BusyIndicator* busy_;
+};
+
+// A file descriptor that is closed on every path.
+class UniqueFd {
+public:
+    explicit UniqueFd(int fd) : fd_(fd) {}
+    ~UniqueFd() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+bool ParentDirectoryExists(const QString& path) {
+    return QFileInfo(QFileInfo(path).absolutePath()).isDir();
+}
+
+// Opens a regular file for reading without ever blocking on a FIFO or a device.
+int OpenForInput(const QString& path) {
+    if (Injected(FileStep::OpenRead, path))
+        throw Failure(ErrorNumber::PathFileAccess, path);
+    const QByteArray native = QFile::encodeName(path);
+    int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            throw Failure(ParentDirectoryExists(path) ? ErrorNumber::FileNotFound
+                                                      : ErrorNumber::PathNotFound,
+                          path);
+        if (errno == ENOTDIR)
+            throw Failure(ErrorNumber::PathNotFound, path);
+        throw Failure(ErrorNumber::PathFileAccess, path);
+    }
+    return fd;
+}
+
+void CheckRegularFile(int fd, const QString& path) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        throw Failure(ErrorNumber::PathFileAccess, path);
+    if (!S_ISREG(st.st_mode))
+        throw Failure(ErrorNumber::NotARegularFile, path);
+    if (st.st_size > MaxFileBytes)
+        throw Failure(ErrorNumber::FileTooLarge, path);
+    // Regular files never block; reads may go on without O_NONBLOCK.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+}
+
+// Reads from `fd` until the end of the file, or, with stopAtCr, until a CR has been read.
+QByteArray ReadBytes(int fd, const QString& path, bool stopAtCr) {
+    QByteArray bytes;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && !stopAtCr)
+        bytes.reserve(static_cast<qsizetype>(st.st_size));
+    constexpr qsizetype Chunk = 1 << 16;
+    for (;;) {
+        if (Injected(FileStep::Read, path))
+            throw Failure(ErrorNumber::DeviceIO, path);
+        const qsizetype old = bytes.size();
+        const qsizetype want = stopAtCr ? Chunk : std::max<qsizetype>(Chunk, bytes.capacity() - old);
+        if (old + want > MaxFileBytes + Chunk)
+            throw Failure(ErrorNumber::FileTooLarge, path);
+        bytes.resize(old + want);
+        ssize_t got = ::read(fd, bytes.data() + old, static_cast<size_t>(want));
+        if (got < 0 && errno == EINTR)
+            got = 0;
+        if (got < 0)
+            throw Failure(ErrorNumber::DeviceIO, path);
+        bytes.resize(old + got);
+        if (got == 0)
+            break;
+        if (bytes.size() > MaxFileBytes)
+            throw Failure(ErrorNumber::FileTooLarge, path);
+        if (stopAtCr && bytes.indexOf('\r', old) >= 0)
+            break;
+    }
+    return bytes;
+}
+
+ErrorNumber WriteErrorNumber(const QSaveFile& file) {
+    return file.error() == QFileDevice::ResourceError ? ErrorNumber::DiskFull
+                                                      : ErrorNumber::DeviceIO;
+}
+
+} // namespace
+
+void SetFileFaultHook(FileFaultHook hook) { Hook() = std::move(hook); }
+
+QByteArray FileBytesOf(QStringView text) {
+    QByteArray bytes = CodePage::FromText(text);
+    bytes.reserve(bytes.size() + 2);
+    bytes.append("\r\n", 2);
+    return bytes;
+}
+
+QString TextOfFileBytes(QByteArrayView bytes) {
+    qsizetype end = bytes.size();
+    if (bytes.endsWith("\r\n"))
+        end -= 2;
+    else if (end > 0 && (bytes[end - 1] == '\n' || bytes[end - 1] == '\r'))
+        end -= 1;
+    return CodePage::ToText(bytes.first(end));
+}
+
+QString FirstLineOfBytes(QByteArrayView bytes) {
+    const qsizetype cr = bytes.indexOf('\r');
+    return CodePage::ToText(cr < 0 ? bytes : bytes.first(cr));
+}
+
+void WriteTextFile(const QString& path, QStringView text, BusyIndicator* busy,
+                   NewFileAccess access) {
+    const bool existed = QFileInfo::exists(path);
+    QSaveFile file(path);
+    if (Injected(FileStep::OpenWrite, path) || !file.open(QIODevice::WriteOnly))
+        throw Failure(ParentDirectoryExists(path) ? ErrorNumber::PathFileAccess
+                                                  : ErrorNumber::PathNotFound,
+                      path);
+    if (!existed && access == NewFileAccess::OwnerOnly &&
+        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        throw Failure(ErrorNumber::PathFileAccess, path);
+    {
+        BusyScope scope(busy);
+        const QByteArray bytes = FileBytesOf(text);
+        if (Injected(FileStep::Write, path))
+            throw Failure(ErrorNumber::DeviceIO, path);
+        if (file.write(bytes) != bytes.size())
+            throw Failure(WriteErrorNumber(file), path);
+    }
+    // Until the commit the old file stays untouched; the destructor discards the temporary file.
+    if (Injected(FileStep::Commit, path))
+        throw Failure(ErrorNumber::DeviceIO, path);
+    if (!file.commit())
+        throw Failure(WriteErrorNumber(file), path);
+}
+
+QString ReadTextFile(const QString& path, BusyIndicator* busy) {
+    UniqueFd fd(OpenForInput(path));
+    CheckRegularFile(fd.get(), path);
+    QByteArray bytes;
+    {
+        BusyScope scope(busy);
+        bytes = ReadBytes(fd.get(), path, false);
+    }
+    return TextOfFileBytes(bytes);
+}
+
+QString ReadFirstLine(const QString& path, BusyIndicator* busy) {
+    UniqueFd fd(OpenForInput(path));
+    CheckRegularFile(fd.get(), path);
+    QByteArray bytes;
+    {
+        BusyScope scope(busy);
+        bytes = ReadBytes(fd.get(), path, true);
+    }
+    if (bytes.isEmpty())
+        throw Failure(ErrorNumber::InputPastEndOfFile, path);
+    return FirstLineOfBytes(bytes);
+}
