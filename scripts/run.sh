@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds YRN and starts it. Needs a desktop session (DISPLAY).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+bash scripts/build.sh build
+key=build/key.log
+if [ ! -e "$key" ]; then
+  # The program never creates its key file; for a first start make one with a random key.
+  umask 077
+  printf '%s\r\n' "$(head -c 48 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 32)" > "$key"
+  echo "Created $key with a new random key (change it in Шифр → Ключ)."
+fi
+exec build/yrn

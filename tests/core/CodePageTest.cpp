@@ -1,0 +1,52 @@
+#include "app/CodePage.h"
+
+#include <gtest/gtest.h>
+
+#include <QSet>
+
+TEST(CodePage, EveryByteRoundTripsThroughItsCharacter) {
+    QByteArray all;
+    for (int b = 0; b < 256; ++b)
+        all.append(static_cast<char>(b));
+    const QString text = CodePage::ToText(all);
+    ASSERT_EQ(text.size(), 256);
+    EXPECT_EQ(CodePage::FromText(text), all);
+    EXPECT_EQ(CodePage::FirstUnrepresentable(text), -1);
+}
+
+TEST(CodePage, KnownCharactersOfTheTable) {
+    // A few fixed points of Windows-1251, written out rather than derived.
+    struct Row {
+        unsigned char byte;
+        char16_t ch;
+    } rows[] = {{0x00, 0x0000}, {0x41, u'A'},    {0x7F, 0x007F}, {0x80, u'Ђ'},
+                {0x88, u'€'},   {0x98, 0x0098},  {0xA8, u'Ё'},   {0xB8, u'ё'},
+                {0xB9, u'№'},   {0xC0, u'А'},    {0xDF, u'Я'},   {0xE0, u'а'},
+                {0xFF, u'я'},   {0xA0, 0x00A0},  {0x96, 0x2013}, {0xAD, 0x00AD}};
+    for (const Row& row : rows) {
+        EXPECT_EQ(CodePage::CharOf(row.byte), row.ch) << int(row.byte);
+        EXPECT_EQ(CodePage::FromText(QString(QChar(row.ch))), QByteArray(1, char(row.byte)));
+    }
+}
+
+TEST(CodePage, TheTableIsOneToOne) {
+    QSet<char16_t> seen;
+    for (int b = 0; b < 256; ++b)
+        seen.insert(CodePage::CharOf(static_cast<unsigned char>(b)));
+    EXPECT_EQ(seen.size(), 256);
+}
+
+TEST(CodePage, CharactersOutsideTheCodePageBecomeQuestionMarks) {
+    const QString text = QStringLiteral("aЖ\u4E2D\u00E9b");
+    EXPECT_EQ(CodePage::FromText(text), QByteArray("a\xC6??b"));
+    EXPECT_EQ(CodePage::FirstUnrepresentable(text), 2);
+    EXPECT_FALSE(CodePage::Holds(u'\u00E9'));
+    EXPECT_TRUE(CodePage::Holds(u'Ж'));
+    // A character outside the 16-bit range is two characters, each becoming "?".
+    EXPECT_EQ(CodePage::FromText(QString::fromUcs4(U"\U0001F600")), QByteArray("??"));
+}
+
+TEST(CodePage, DescribeNamesPrintableCharactersAndCodesOtherwise) {
+    EXPECT_EQ(CodePage::Describe(u'\u4E2D'), QStringLiteral("«\u4E2D» (U+4E2D)"));
+    EXPECT_EQ(CodePage::Describe(u'\u0001'), QStringLiteral("U+0001"));
+}

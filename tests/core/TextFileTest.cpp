@@ -1,0 +1,203 @@
+#include "app/CodePage.h"
+#include "app/Failure.h"
+#include "document/TextFile.h"
+
+#include "support/Files.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+namespace {
+
+class CountingBusy final : public BusyIndicator {
+public:
+    int Begun = 0;
+    int Ended = 0;
+    void Begin() override { ++Begun; }
+    void End() override { ++Ended; }
+};
+
+ErrorNumber FailureOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const Failure& failure) {
+        return failure.Number();
+    }
+    ADD_FAILURE() << "no failure";
+    return ErrorNumber::Cancelled;
+}
+
+class TextFileTest : public ::testing::Test {
+protected:
+    void TearDown() override { SetFileFaultHook({}); }
+    QString Path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+    QStringList Entries() const {
+        return QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(TextFileTest, ReadingWhatWasWrittenGivesTheTextBack) {
+    // Random texts over all 256 code-page characters, line breaks of every kind among them.
+    const QString alphabet = AllCodePageCharacters() + QStringLiteral("\r\n\r\n\r\r\n\n");
+    QRandomGenerator random(1251);
+    const QString path = Path("doc.txt");
+    for (int round = 0; round < 200; ++round) {
+        QString text;
+        const int length = round < 10 ? round : random.bounded(2000);
+        for (int i = 0; i < length; ++i)
+            text += alphabet[random.bounded(alphabet.size())];
+        WriteTextFile(path, text, nullptr);
+        ASSERT_EQ(ReadTextFile(path, nullptr), text) << "round " << round;
+    }
+}
+
+TEST_F(TextFileTest, FilesAsTheyAreReadAndSavedBack) {
+    struct Row {
+        const char* name;
+        QByteArray file;
+        QString text;
+        QByteArray savedBack;
+    } rows[] = {
+        {"empty", "", "", "\r\n"},
+        {"CR LF ended", "one\r\ntwo\r\n", "one\r\ntwo", "one\r\ntwo\r\n"},
+        {"LF only", "one\ntwo\n", "one\ntwo", "one\ntwo\r\n"},
+        {"lone CR", "one\rtwo", "one\rtwo", "one\rtwo\r\n"},
+        {"no final break", "one\r\ntwo", "one\r\ntwo", "one\r\ntwo\r\n"},
+        {"CR LF CR LF", "one\r\n\r\n", "one\r\n", "one\r\n\r\n"},
+        {"final lone CR", "one\r", "one", "one\r\n"},
+        {"LF then CR", "one\n\r", "one\n", "one\n\r\n"},
+        {"Cyrillic", "\xcf\xf0\xe8\xe2\xe5\xf2\r\n", QStringLiteral("Привет"),
+         "\xcf\xf0\xe8\xe2\xe5\xf2\r\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = Path("table.txt");
+        WriteFileBytes(path, row.file);
+        const QString text = ReadTextFile(path, nullptr);
+        EXPECT_EQ(text, row.text);
+        WriteTextFile(path, text, nullptr);
+        EXPECT_EQ(ReadFileBytes(path), row.savedBack);
+    }
+}
+
+TEST_F(TextFileTest, EveryByteValueSurvivesSaveAndOpen) {
+    const QString text = AllCodePageCharacters();
+    const QString path = Path("bytes.yrn");
+    WriteTextFile(path, text, nullptr);
+    QByteArray expected;
+    for (int b = 0; b < 256; ++b)
+        expected.append(static_cast<char>(b));
+    expected.append("\r\n");
+    EXPECT_EQ(ReadFileBytes(path), expected);
+    EXPECT_EQ(ReadTextFile(path, nullptr), text);
+}
+
+TEST_F(TextFileTest, FirstLineRule) {
+    struct Row {
+        const char* name;
+        QByteArray file;
+        QString line;
+    } rows[] = {
+        {"CR LF", "key\r\nrest\r\n", "key"},
+        {"lone CR", "key\rrest", "key"},
+        {"end of file", "key", "key"},
+        {"LF lines", "a\nb\nc\n", "a\nb\nc\n"},
+        {"LF then CR LF", "a\nb\r\nc", "a\nb"},
+        {"starts with CR LF", "\r\nkey", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        WriteFileBytes(Path("key.log"), row.file);
+        EXPECT_EQ(ReadFirstLine(Path("key.log"), nullptr), row.line);
+    }
+    WriteFileBytes(Path("key.log"), "");
+    EXPECT_EQ(FailureOf([&] { ReadFirstLine(Path("key.log"), nullptr); }),
+              ErrorNumber::InputPastEndOfFile);
+}
+
+TEST_F(TextFileTest, ReadFailuresNameTheirCause) {
+    const QString fifo = Path("fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString big = Path("big.txt");
+    {
+        QFile file(big);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(MaxFileBytes + 1)); // sparse: no disk used
+    }
+    struct Row {
+        QString path;
+        ErrorNumber number;
+    } rows[] = {
+        {Path("missing.txt"), ErrorNumber::FileNotFound},
+        {Path("no-such-dir/file.txt"), ErrorNumber::PathNotFound},
+        {dir.path(), ErrorNumber::NotARegularFile},
+        {fifo, ErrorNumber::NotARegularFile}, // never blocks waiting for a writer
+        {big, ErrorNumber::FileTooLarge},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path.toStdString());
+        try {
+            ReadTextFile(row.path, nullptr);
+            ADD_FAILURE() << "read succeeded";
+        } catch (const Failure& failure) {
+            EXPECT_EQ(failure.Number(), row.number);
+            EXPECT_EQ(failure.Path(), row.path);
+        }
+        EXPECT_EQ(FailureOf([&] { ReadFirstLine(row.path, nullptr); }), row.number);
+    }
+}
+
+TEST_F(TextFileTest, WriteFailuresLeaveTheOldFileAndNoTemporaryFile) {
+    const QString path = Path("doc.txt");
+    WriteFileBytes(path, "old\r\n");
+    for (FileStep step : {FileStep::OpenWrite, FileStep::Write, FileStep::Commit}) {
+        SCOPED_TRACE(static_cast<int>(step));
+        SetFileFaultHook([step](FileStep at, const QString&) { return at == step; });
+        CountingBusy busy;
+        EXPECT_NE(FailureOf([&] { WriteTextFile(path, QStringLiteral("new"), &busy); }),
+                  ErrorNumber::Cancelled);
+        EXPECT_EQ(busy.Begun, busy.Ended);
+        EXPECT_EQ(ReadFileBytes(path), QByteArray("old\r\n"));
+        EXPECT_EQ(Entries(), QStringList{QStringLiteral("doc.txt")});
+    }
+    SetFileFaultHook({});
+    EXPECT_EQ(FailureOf([&] { WriteTextFile(Path("none/doc.txt"), u"x", nullptr); }),
+              ErrorNumber::PathNotFound);
+    EXPECT_EQ(FailureOf([&] { WriteTextFile(dir.path(), u"x", nullptr); }),
+              ErrorNumber::PathFileAccess);
+}
+
+TEST_F(TextFileTest, AFailedReadEndsTheBusyIndicationAndReportsTheDevice) {
+    const QString path = Path("doc.txt");
+    WriteFileBytes(path, "text\r\n");
+    SetFileFaultHook([](FileStep at, const QString&) { return at == FileStep::Read; });
+    CountingBusy busy;
+    EXPECT_EQ(FailureOf([&] { ReadTextFile(path, &busy); }), ErrorNumber::DeviceIO);
+    EXPECT_EQ(busy.Begun, 1);
+    EXPECT_EQ(busy.Ended, 1);
+}
+
+TEST_F(TextFileTest, PermissionsOfCreatedAndReplacedFiles) {
+    const QString secret = Path("key.log");
+    WriteTextFile(secret, u"k", nullptr, NewFileAccess::OwnerOnly);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(secret).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    const QString shared = Path("doc.txt");
+    WriteFileBytes(shared, "old");
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0640), 0);
+    WriteTextFile(shared, u"new", nullptr, NewFileAccess::OwnerOnly);
+    ASSERT_EQ(::stat(QFile::encodeName(shared).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}

@@ -1,0 +1,140 @@
+#pragma once
+
+// A double of the window and dialog services: tests script the answers of message boxes, file
+// and print dialogs, and look at what the program asked. Windows are real Qt widgets (offscreen).
+
+#include "app/Printer.h"
+#include "app/QtServices.h"
+#include "app/Failure.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <deque>
+#include <optional>
+#include <vector>
+
+struct MessageSeen {
+    QString Prompt;
+    int Style = 0;
+    QString Title;
+};
+
+// Records what is printed, call by call.
+class RecordingPrinter final : public Printer {
+public:
+    QStringList Calls;
+    int Documents = 0;
+    bool FailAtEnd = false;
+    void SetFontName(const QString& name) override { Calls << QStringLiteral("font:") + name; }
+    void SetFontSize(float points) override {
+        Calls << QStringLiteral("size:") + QString::number(double(points));
+    }
+    void Print(const QString& text) override { Calls << QStringLiteral("print:") + text; }
+    void EndDoc() override {
+        if (FailAtEnd)
+            throw Failure(ErrorNumber::PrinterError);
+        Calls << QStringLiteral("end");
+        ++Documents;
+    }
+};
+
+class FakeServices final : public QtServices {
+public:
+    FakeServices() { EXPECT_TRUE(dir.isValid()); }
+
+    // Scripted answers, taken in order.
+    std::deque<int> MsgBoxAnswers;
+    std::deque<QString> FileDialogAnswers; // an empty text cancels
+    std::deque<std::optional<int>> PrintDialogAnswers;
+
+    // What the program asked.
+    std::vector<MessageSeen> Messages;
+    std::vector<FileDialogRequest> FileDialogs;
+    QStringList PrintDialogTitles;
+
+    QString Clipboard;
+    bool ClipboardBroken = false;
+    QString DateText = QStringLiteral("22.12.2026");
+    QString TimeText = QStringLiteral("01:02:03");
+    VersionRecord Version{QStringLiteral("YRN"), QStringLiteral("Команда YRN"),
+                          QStringLiteral("Команда YRN"), 1, 0, 29};
+    RecordingPrinter Recorder;
+    Printer* ActivePrinter = &Recorder;
+    int EndProgramCalls = 0;
+    int WaitCursorsOn = 0;
+    QTemporaryDir dir;
+
+    QString ProgramDir() const { return dir.path(); }
+    QString KeyPath() const { return dir.path() + QStringLiteral("/key.log"); }
+
+    QString AppPath() const override { return dir.path(); }
+    VersionRecord AppVersion() const override { return Version; }
+
+    int MsgBox(const QString& prompt, int style, const QString& title) override {
+        Messages.push_back({prompt, style, title});
+        if ((style & 7) != MsgBoxStyle::YesNo)
+            return MsgBoxAnswer::Ok;
+        if (MsgBoxAnswers.empty()) {
+            ADD_FAILURE() << "unexpected question: " << prompt.toStdString();
+            return MsgBoxAnswer::No;
+        }
+        const int answer = MsgBoxAnswers.front();
+        MsgBoxAnswers.pop_front();
+        return answer;
+    }
+
+    QString ShowFileDialog(const FileDialogRequest& request) override {
+        FileDialogs.push_back(request);
+        if (FileDialogAnswers.empty()) {
+            ADD_FAILURE() << "unexpected file dialog: " << request.Title.toStdString();
+            return {};
+        }
+        QString answer = FileDialogAnswers.front();
+        FileDialogAnswers.pop_front();
+        return answer;
+    }
+
+    std::optional<int> ShowPrintDialog(const QString& title) override {
+        PrintDialogTitles << title;
+        if (PrintDialogAnswers.empty()) {
+            ADD_FAILURE() << "unexpected print dialog";
+            return std::nullopt;
+        }
+        const std::optional<int> answer = PrintDialogAnswers.front();
+        PrintDialogAnswers.pop_front();
+        return answer;
+    }
+
+    Printer& GetPrinter() override { return *ActivePrinter; }
+
+    void SetWaitCursor(QWidget* window, bool on) override {
+        WaitCursorsOn += on ? 1 : -1;
+        QtServices::SetWaitCursor(window, on);
+    }
+
+    void ClipboardSetText(const QString& text) override {
+        if (ClipboardBroken)
+            throw Failure(ErrorNumber::ClipboardUnavailable);
+        Clipboard = text;
+    }
+    QString ClipboardGetText() override {
+        if (ClipboardBroken)
+            throw Failure(ErrorNumber::ClipboardUnavailable);
+        return Clipboard;
+    }
+
+    QString CurrentDateText() const override { return DateText; }
+    QString CurrentTimeText() const override { return TimeText; }
+
+    void EndProgram() override {
+        ++EndProgramCalls;
+        ended_ = true;
+    }
+    bool ProgramEnded() const override { return ended_; }
+
+private:
+    bool ended_ = false;
+};

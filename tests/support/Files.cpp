@@ -1,0 +1,10 @@
+#include "Files.h"
+
+#include "app/CodePage.h"
+
+QString AllCodePageCharacters() {
+    QString text;
+    for (int b = 0; b < 256; ++b)
+        text += QChar(CodePage::CharOf(static_cast<unsigned char>(b)));
+    return text;
+}
