@@ -1,0 +1,275 @@
+#include "support/MainWindowFixture.h"
+
+#include "app/FileTypes.h"
+
+#include <QMenu>
+#include <QMenuBar>
+#include <QRandomGenerator>
+#include <QScreen>
+
+namespace {
+
+struct ExpectedItem {
+    const char* name;
+    const char* caption; // "-" for a separator
+    QKeySequence shortcut;
+    bool enabled;
+};
+
+struct ExpectedMenu {
+    const char* name;
+    const char* caption;
+    bool enabled;
+    std::vector<ExpectedItem> items;
+};
+
+const std::vector<ExpectedMenu>& ExpectedMenuBar() {
+    static const std::vector<ExpectedMenu> menus = {
+        {"menuFile", "Файл", true,
+         {{"menuNew", "Создать", QKeySequence(Qt::CTRL | Qt::Key_N), true},
+          {"menuOpen", "Открыть", QKeySequence(Qt::CTRL | Qt::Key_O), true},
+          {"menuSave", "Сохранить", QKeySequence(Qt::CTRL | Qt::Key_S), false},
+          {"menuSaveAs", "Сохранить как...", QKeySequence(), false},
+          {"menuSeparx", "-", QKeySequence(), true},
+          {"menuPrint", "Печать", QKeySequence(Qt::CTRL | Qt::Key_P), false},
+          {"menuSepary", "-", QKeySequence(), true},
+          {"menuExit", "Выход", QKeySequence(Qt::CTRL | Qt::Key_Q), true}}},
+        {"menuEdit", "Правка", false,
+         {{"menuCut", "Вырезать", QKeySequence(Qt::CTRL | Qt::Key_X), true},
+          {"menuCopy", "Копировать", QKeySequence(Qt::CTRL | Qt::Key_C), true},
+          {"menuPaste", "Вставить", QKeySequence(Qt::CTRL | Qt::Key_V), true},
+          {"menuSepar2", "-", QKeySequence(), true},
+          {"menuSelect", "Выделить все", QKeySequence(Qt::CTRL | Qt::Key_A), true}}},
+        {"menuPasted", "Вставка", false,
+         {{"menuDate", "Дата", QKeySequence(Qt::CTRL | Qt::Key_D), true},
+          {"menuTime", "Время", QKeySequence(Qt::CTRL | Qt::Key_T), true}}},
+        {"menuCrypto", "Шифр", true,
+         {{"menuCrypt", "Зашифровать / расшифровать", QKeySequence(), false},
+          {"menuKey", "Ключ", QKeySequence(), true}}},
+        {"menuHelp", "Справка", true,
+         {{"menuAbout", "О программе", QKeySequence(Qt::Key_F1), true}}},
+    };
+    return menus;
+}
+
+using MainWindow = MainWindowFixture;
+
+} // namespace
+
+TEST_F(MainWindow, MenuBarAsTheUserSeesIt) {
+    const QList<QAction*> top = window->menuBar()->actions();
+    const auto& menus = ExpectedMenuBar();
+    ASSERT_EQ(top.size(), qsizetype(menus.size()));
+    for (size_t m = 0; m < menus.size(); ++m) {
+        const ExpectedMenu& menu = menus[m];
+        SCOPED_TRACE(menu.name);
+        EXPECT_EQ(top[m]->objectName(), QString::fromLatin1(menu.name));
+        EXPECT_EQ(top[m]->text(), QString::fromUtf8(menu.caption));
+        EXPECT_EQ(top[m]->isEnabled(), menu.enabled);
+        ASSERT_NE(top[m]->menu(), nullptr);
+        const QList<QAction*> items = top[m]->menu()->actions();
+        ASSERT_EQ(items.size(), qsizetype(menu.items.size()));
+        for (size_t i = 0; i < menu.items.size(); ++i) {
+            const ExpectedItem& item = menu.items[i];
+            SCOPED_TRACE(item.name);
+            EXPECT_EQ(items[i]->objectName(), QString::fromLatin1(item.name));
+            if (QString::fromUtf8(item.caption) == u"-") {
+                EXPECT_TRUE(items[i]->isSeparator());
+            } else {
+                EXPECT_FALSE(items[i]->isSeparator());
+                EXPECT_EQ(items[i]->text(), QString::fromUtf8(item.caption));
+                EXPECT_FALSE(items[i]->text().contains(u'&')) << "no access keys";
+            }
+            EXPECT_EQ(items[i]->shortcut(), item.shortcut);
+            EXPECT_EQ(items[i]->isEnabled(), item.enabled);
+        }
+    }
+}
+
+TEST_F(MainWindow, StartsCentredWithTheClientSizeAndNoEditor) {
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("YRN"));
+    EXPECT_EQ(window->ClientArea()->size(), QSize(800, 601));
+    EXPECT_FALSE(Editor().isVisible());
+    EXPECT_TRUE(Editor().Text().isEmpty());
+    EXPECT_FALSE(window->windowIcon().isNull());
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QPoint centre = window->frameGeometry().center();
+    EXPECT_LE(std::abs(centre.x() - screen.center().x()), 2);
+    EXPECT_LE(std::abs(centre.y() - screen.center().y()), 2);
+    EXPECT_EQ(MessageCount(), 0u);
+}
+
+TEST_F(MainWindow, ShortcutsOfDisabledItemsDoNothingBeforeTheFirstDocument) {
+    services.Clipboard = QStringLiteral("clip");
+    for (QKeyCombination key : {Qt::CTRL | Qt::Key_S, Qt::CTRL | Qt::Key_P, Qt::CTRL | Qt::Key_X,
+                                Qt::CTRL | Qt::Key_C, Qt::CTRL | Qt::Key_V, Qt::CTRL | Qt::Key_A,
+                                Qt::CTRL | Qt::Key_D, Qt::CTRL | Qt::Key_T}) {
+        QTest::keyClick(window.get(), key.key(), key.keyboardModifiers());
+    }
+    EXPECT_TRUE(services.FileDialogs.empty());
+    EXPECT_TRUE(services.PrintDialogTitles.isEmpty());
+    EXPECT_TRUE(Editor().Text().isEmpty());
+    EXPECT_EQ(services.Clipboard, QStringLiteral("clip"));
+    EXPECT_EQ(MessageCount(), 0u);
+    // The same keys reach enabled items: Ctrl+N opens the create dialog.
+    services.FileDialogAnswers.push_back(QString());
+    QTest::keyClick(window.get(), Qt::Key_N, Qt::ControlModifier);
+    ASSERT_EQ(services.FileDialogs.size(), 1u);
+    EXPECT_EQ(services.FileDialogs[0].Title, QStringLiteral("Создать"));
+}
+
+TEST_F(MainWindow, MenuShortcutsWinOverTheEditorsOwnKeys) {
+    TypedDocument(Path("doc.txt"), QStringLiteral("line"));
+    Editor().setFocus();
+    Editor().SetSelStart(4);
+    // Ctrl+D would duplicate the line in the editor; here it inserts the date.
+    QTest::keyClick(&Editor(), Qt::Key_D, Qt::ControlModifier);
+    EXPECT_EQ(Editor().Text(), QStringLiteral("line22.12.2026"));
+    QTest::keyClick(&Editor(), Qt::Key_T, Qt::ControlModifier);
+    EXPECT_EQ(Editor().Text(), QStringLiteral("line22.12.202601:02:03"));
+    // Ctrl+A, then Ctrl+C through the menu's commands.
+    QTest::keyClick(&Editor(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(&Editor(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(services.Clipboard, Editor().Text());
+    // Removed bindings do nothing: Ctrl+L would cut the line, Ctrl+U lower the case.
+    Editor().SetText(QStringLiteral("ABC"));
+    QTest::keyClick(&Editor(), Qt::Key_L, Qt::ControlModifier);
+    QTest::keyClick(&Editor(), Qt::Key_U, Qt::ControlModifier);
+    EXPECT_EQ(Editor().Text(), QStringLiteral("ABC"));
+    // Enter inserts CR LF.
+    Editor().SetSelStart(3);
+    QTest::keyClick(&Editor(), Qt::Key_Return);
+    EXPECT_EQ(Editor().Text(), QStringLiteral("ABC\r\n"));
+}
+
+TEST_F(MainWindow, TheEditorCoversTheClientAreaAtEverySize) {
+    for (QSize size : {QSize(800, 620), QSize(1200, 900), QSize(300, 200), QSize(120, 40),
+                       QSize(1, 1), QSize(640, 480)}) {
+        window->resize(size);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Editor().geometry(), QRect(QPoint(0, 0), window->ClientArea()->size()))
+            << size.width() << "x" << size.height();
+    }
+    window->showMaximized();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Editor().geometry(), QRect(QPoint(0, 0), window->ClientArea()->size()));
+    window->showNormal();
+}
+
+TEST_F(MainWindow, TheEditorGivesBackEveryTextExactly) {
+    const QString all = AllCodePageCharacters();
+    Editor().SetText(all);
+    EXPECT_EQ(Editor().Text(), all);
+    EXPECT_TRUE(Editor().TextEquals(all));
+    EXPECT_EQ(Editor().TextLength(), 256);
+
+    const QString pieces[] = {QStringLiteral("\r"), QStringLiteral("\n"), QStringLiteral("\r\n"),
+                              QString(QChar(0)), QStringLiteral("ab"), QStringLiteral("Жё"),
+                              QStringLiteral("\u4E2D"), QString::fromUcs4(U"\U0001F600")};
+    QRandomGenerator random(7);
+    for (int round = 0; round < 100; ++round) {
+        QString text;
+        const int count = random.bounded(60);
+        for (int i = 0; i < count; ++i)
+            text += pieces[random.bounded(int(std::size(pieces)))];
+        Editor().SetText(text);
+        ASSERT_EQ(Editor().Text(), text) << "round " << round;
+        ASSERT_TRUE(Editor().TextEquals(text));
+        EXPECT_EQ(Editor().TextLength(), text.size());
+        if (!text.isEmpty()) {
+            QString other = text;
+            other[other.size() - 1] = QChar(u'x');
+            EXPECT_EQ(Editor().TextEquals(other), other == text);
+            EXPECT_FALSE(Editor().TextEquals(text + QStringLiteral("x")));
+            EXPECT_FALSE(Editor().TextEquals(text.left(text.size() - 1)));
+        }
+    }
+}
+
+TEST_F(MainWindow, FileDialogsOfferTheSevenTypesInOrder) {
+    EXPECT_EQ(FileTypeList.size(), 191);
+    const QList<FileType> types = ParseFileTypes(FileTypeList);
+    const std::pair<const char*, const char*> expected[] = {
+        {"Файлы YRN (*.yrn)", "*.yrn"},          {"Текстовые файлы (*.txt)", "*.txt"},
+        {"Текстовые файлы (*.doc)", "*.doc"},    {"Лог файлы (*.log)", "*.log"},
+        {"Файлы конфигурации (*.ini)", "*.ini"}, {"Файлы установки (*.inf)", "*.inf"},
+        {"Все файлы (*.*)", "*.*"}};
+    ASSERT_EQ(types.size(), 7);
+    const QStringList filters = QtNameFilters(FileTypeList);
+    ASSERT_EQ(filters.size(), 7);
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_EQ(types[i].Label, QString::fromUtf8(expected[i].first));
+        EXPECT_EQ(types[i].Pattern, QString::fromUtf8(expected[i].second));
+        EXPECT_EQ(filters[i], QString::fromUtf8(expected[i].first));
+    }
+    EXPECT_EQ(QtNameFilters(QStringLiteral("Text|*.txt|")), QStringList{QStringLiteral("Text (*.txt)")});
+    // The dialogs get the list as start-up gave it.
+    NewDocument(QString());
+    EXPECT_EQ(services.FileDialogs.back().Filter, FileTypeList);
+}
+
+TEST_F(MainWindow, TheFileNameStaysFromOneDialogToTheNext) {
+    const QString first = Path("first.yrn");
+    NewDocument(first);
+    OpenDocument(QString());
+    ASSERT_EQ(services.FileDialogs.size(), 2u);
+    EXPECT_EQ(services.FileDialogs[0].FileName, QStringLiteral("Новый файл"));
+    EXPECT_EQ(services.FileDialogs[1].FileName, first) << "Open starts from the last name";
+    // A cancelled dialog leaves an empty name, which the next Open starts from.
+    OpenDocument(QString());
+    EXPECT_EQ(services.FileDialogs[2].FileName, QString());
+}
+
+TEST_F(MainWindow, ClosingTheWindowGoesThroughExit) {
+    TypedDocument(Path("doc.txt"), QStringLiteral("changed"));
+    services.MsgBoxAnswers.push_back(MsgBoxAnswer::No);
+    window->close();
+    ASSERT_EQ(MessageCount(), 1u);
+    EXPECT_EQ(LastMessage().Prompt, QStringLiteral("Вы хотите сохранить изменения в файле?"));
+    EXPECT_EQ(LastMessage().Title, QStringLiteral("Сохранить?"));
+    EXPECT_EQ(LastMessage().Style, MsgBoxStyle::YesNo);
+    EXPECT_EQ(services.EndProgramCalls, 1);
+    EXPECT_EQ(ReadFileBytes(Path("doc.txt")), QByteArray("\r\n"));
+}
+
+TEST_F(MainWindow, AFailureThatNoCommandHandlesIsShownAndTheProgramGoesOn) {
+    TypedDocument(Path("doc.txt"), QStringLiteral("text"));
+    QFile::remove(services.KeyPath());
+    window->menuCrypt->trigger();
+    ASSERT_EQ(MessageCount(), 1u);
+    EXPECT_TRUE(LastMessage().Prompt.startsWith(QStringLiteral("Ошибка 53: Файл не найден")));
+    EXPECT_TRUE(LastMessage().Prompt.contains(services.KeyPath()));
+    EXPECT_EQ(services.EndProgramCalls, 0);
+    EXPECT_EQ(Editor().Text(), QStringLiteral("text"));
+}
+
+// Start-up with an unusable key file: the window is shown, the failure named, the program ended.
+TEST(StartUp, AnUnusableKeyFileEndsTheProgramAfterAMessage) {
+    struct Row {
+        const char* name;
+        std::optional<QByteArray> keyFile; // nothing: no key file at all
+        int number;
+    } rows[] = {
+        {"missing", std::nullopt, 53},
+        {"zero bytes", QByteArray(), 62},
+        {"empty first line", QByteArray("\r\nsecond\r\n"), 11},
+        {"32768 bytes", QByteArray(32768, 'k'), 6},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        FakeServices services;
+        if (row.keyFile)
+            WriteFileBytes(services.KeyPath(), *row.keyFile);
+        mdlCrypto crypto(services);
+        const std::unique_ptr<frmMain> window = Main(services, crypto);
+        EXPECT_TRUE(window->isVisible());
+        ASSERT_EQ(services.Messages.size(), 1u);
+        EXPECT_TRUE(services.Messages[0].Prompt.startsWith(
+            QStringLiteral("Ошибка %1: ").arg(row.number)))
+            << services.Messages[0].Prompt.toStdString();
+        EXPECT_TRUE(services.Messages[0].Prompt.contains(services.KeyPath()));
+        EXPECT_EQ(services.EndProgramCalls, 1);
+        EXPECT_EQ(QFile::exists(services.KeyPath()), row.keyFile.has_value());
+        EXPECT_EQ(QDir(services.ProgramDir()).entryList(QDir::Files).size(), row.keyFile ? 1 : 0);
+    }
+}

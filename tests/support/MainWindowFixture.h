@@ -1,0 +1,60 @@
+#pragma once
+
+#include "support/FakeServices.h"
+#include "support/Files.h"
+
+#include "app/TextBox.h"
+#include "app/frmMain.h"
+#include "app/mdlMain.h"
+#include "cipher/mdlCrypto.h"
+#include "document/TextFile.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QTest>
+
+#include <memory>
+
+// The real main window started through the test double, with a key file in place.
+class MainWindowFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WriteFileBytes(services.KeyPath(), "key\r\n");
+        window = Main(services, crypto);
+        ASSERT_FALSE(services.ProgramEnded());
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+    void TearDown() override {
+        SetFileFaultHook({});
+        EXPECT_EQ(services.WaitCursorsOn, 0) << "a wait cursor was left on";
+        EXPECT_TRUE(services.MsgBoxAnswers.empty()) << "a scripted answer was not used";
+        EXPECT_TRUE(services.FileDialogAnswers.empty()) << "a scripted dialog was not shown";
+    }
+
+    QString Path(const QString& name) const { return services.dir.filePath(name); }
+    TextBox& Editor() const { return *window->txtFile; }
+
+    // "Создать" answered with a path.
+    void NewDocument(const QString& path) {
+        services.FileDialogAnswers.push_back(path);
+        window->menuNew->trigger();
+    }
+    // "Открыть" answered with a path.
+    void OpenDocument(const QString& path) {
+        services.FileDialogAnswers.push_back(path);
+        window->menuOpen->trigger();
+    }
+    // A document holding `text`, as if typed into a new file.
+    void TypedDocument(const QString& path, const QString& text) {
+        NewDocument(path);
+        Editor().SetText(text);
+    }
+    size_t MessageCount() const { return services.Messages.size(); }
+    const MessageSeen& LastMessage() const { return services.Messages.back(); }
+
+    FakeServices services;
+    mdlCrypto crypto{services};
+    std::unique_ptr<frmMain> window;
+};
