@@ -1,0 +1,263 @@
+#include "support/MainWindowFixture.h"
+
+namespace {
+
+using FileCommands = MainWindowFixture;
+
+const QString Question = QStringLiteral("Вы хотите сохранить изменения в файле?");
+
+bool DocumentItemsEnabled(const frmMain& window) {
+    for (QAction* item : {window.menuEdit, window.menuPasted, window.menuSave, window.menuSaveAs,
+                          window.menuPrint, window.menuCrypt})
+        if (!item->isEnabled())
+            return false;
+    return true;
+}
+
+} // namespace
+
+TEST_F(FileCommands, NewCreatesAFileHoldingALineBreakAndShowsTheEditor) {
+    const QString path = Path("new.yrn");
+    NewDocument(path);
+    ASSERT_EQ(services.FileDialogs.size(), 1u);
+    EXPECT_EQ(services.FileDialogs[0].Kind, FileDialogKind::Save);
+    EXPECT_EQ(services.FileDialogs[0].Title, QStringLiteral("Создать"));
+    EXPECT_EQ(services.FileDialogs[0].FileName, QStringLiteral("Новый файл"));
+    EXPECT_EQ(ReadFileBytes(path), QByteArray("\r\n"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("YRN - ") + path);
+    EXPECT_EQ(window->DocumentPath, path);
+    EXPECT_TRUE(Editor().isVisible());
+    EXPECT_TRUE(DocumentItemsEnabled(*window));
+    EXPECT_FALSE(window->TextChanged());
+    EXPECT_EQ(MessageCount(), 0u);
+}
+
+TEST_F(FileCommands, OpenReadsTheFileIntoTheEditor) {
+    const QString path = Path("doc.txt");
+    WriteFileBytes(path, "\xcf\xf0\xe8\xe2\xe5\xf2\r\nmir\r\n");
+    OpenDocument(path);
+    ASSERT_EQ(services.FileDialogs.size(), 1u);
+    EXPECT_EQ(services.FileDialogs[0].Kind, FileDialogKind::Open);
+    EXPECT_EQ(services.FileDialogs[0].Title, QStringLiteral("Открыть"));
+    EXPECT_EQ(Editor().Text(), QStringLiteral("Привет\r\nmir"));
+    EXPECT_EQ(window->SavedText, Editor().Text());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("YRN - ") + path);
+    EXPECT_TRUE(Editor().isVisible());
+    EXPECT_TRUE(DocumentItemsEnabled(*window));
+    EXPECT_FALSE(window->TextChanged());
+    // Saving at once writes the same bytes back.
+    window->menuSave->trigger();
+    EXPECT_EQ(ReadFileBytes(path), QByteArray("\xcf\xf0\xe8\xe2\xe5\xf2\r\nmir\r\n"));
+}
+
+TEST_F(FileCommands, CancelledDialogsChangeNothing) {
+    // Before any document: the editor stays hidden and the text unchanged.
+    OpenDocument(QString());
+    NewDocument(QString());
+    EXPECT_FALSE(Editor().isVisible());
+    EXPECT_FALSE(window->TextChanged());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("YRN"));
+
+    const QString path = Path("doc.txt");
+    TypedDocument(path, QStringLiteral("unsaved"));
+    services.MsgBoxAnswers = {MsgBoxAnswer::No, MsgBoxAnswer::No};
+    OpenDocument(QString());
+    NewDocument(QString());
+    services.FileDialogAnswers.push_back(QString());
+    window->menuSaveAs->trigger();
+    EXPECT_EQ(Editor().Text(), QStringLiteral("unsaved")) << "a cancelled Open keeps the text";
+    EXPECT_TRUE(window->TextChanged());
+    EXPECT_EQ(window->DocumentPath, path);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("YRN - ") + path);
+    EXPECT_EQ(ReadFileBytes(path), QByteArray("\r\n"));
+    EXPECT_EQ(MessageCount(), 2u) << "only the two save questions";
+}
+
+TEST_F(FileCommands, TheSaveQuestionComesOnlyForAChangedText) {
+    const QString first = Path("first.txt");
+    const QString second = Path("second.txt");
+    NewDocument(first);
+    NewDocument(second); // unchanged: no question
+    EXPECT_EQ(MessageCount(), 0u);
+
+    // Changed, No: the changes are dropped and the new file is created.
+    Editor().SetText(QStringLiteral("dropped"));
+    services.MsgBoxAnswers.push_back(MsgBoxAnswer::No);
+    NewDocument(first);
+    ASSERT_EQ(MessageCount(), 1u);
+    EXPECT_EQ(LastMessage().Prompt, Question);
+    EXPECT_EQ(ReadFileBytes(second), QByteArray("\r\n"));
+    EXPECT_TRUE(Editor().Text().isEmpty());
+
+    // Changed, Yes: saved to the current path first, then the dialog.
+    Editor().SetText(QStringLiteral("kept"));
+    services.MsgBoxAnswers.push_back(MsgBoxAnswer::Yes);
+    WriteFileBytes(second, "other\r\n");
+    OpenDocument(second);
+    EXPECT_EQ(ReadFileBytes(first), QByteArray("kept\r\n"));
+    EXPECT_EQ(Editor().Text(), QStringLiteral("other"));
+
+    // A text edited back to the saved one counts as unchanged again.
+    Editor().SetText(QStringLiteral("otherx"));
+    EXPECT_TRUE(window->TextChanged());
+    Editor().SetText(QStringLiteral("Other"));
+    EXPECT_TRUE(window->TextChanged()) << "letter case counts";
+    Editor().SetText(QStringLiteral("other"));
+    EXPECT_FALSE(window->TextChanged());
+}
+
+TEST_F(FileCommands, ExitAsksOnlyWhenChangedAndSavesOnYes) {
+    const QString path = Path("doc.txt");
+    TypedDocument(path, QStringLiteral("text"));
+    services.MsgBoxAnswers.push_back(MsgBoxAnswer::Yes);
+    window->menuExit->trigger();
+    EXPECT_EQ(ReadFileBytes(path), QByteArray("text\r\n"));
+    EXPECT_EQ(services.EndProgramCalls, 1);
+}
+
+TEST_F(FileCommands, ExitWithAnUnchangedTextEndsWithoutAQuestion) {
+    window->menuExit->trigger();
+    EXPECT_EQ(MessageCount(), 0u);
+    EXPECT_EQ(services.EndProgramCalls, 1);
+}
+
+TEST_F(FileCommands, AFailedSaveOnTheWayStopsTheCommandAndKeepsTheText) {
+    const QString path = Path("doc.txt");
+    TypedDocument(path, QStringLiteral("precious"));
+    SetFileFaultHook([](FileStep step, const QString&) { return step == FileStep::Write; });
+
+    // Exit: the message, then the window stays so the text can be saved elsewhere.
+    services.MsgBoxAnswers.push_back(MsgBoxAnswer::Yes);
+    window->close();
+    EXPECT_EQ(services.EndProgramCalls, 0);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(LastMessage().Prompt.startsWith(QStringLiteral("Ошибка 57")));
+    EXPECT_TRUE(LastMessage().Prompt.contains(path));
+
+    // New and Open: no dialog follows the failed save.
+    services.MsgBoxAnswers = {MsgBoxAnswer::Yes, MsgBoxAnswer::Yes};
+    window->menuNew->trigger();
+    window->menuOpen->trigger();
+    EXPECT_EQ(services.FileDialogs.size(), 1u) << "only the first New's dialog";
+    EXPECT_EQ(Editor().Text(), QStringLiteral("precious"));
+    EXPECT_TRUE(window->TextChanged());
+    EXPECT_EQ(ReadFileBytes(path), QByteArray("\r\n"));
+    EXPECT_EQ(MessageCount(), 6u) << "three questions, three failures";
+    EXPECT_NE(window->cursor().shape(), Qt::WaitCursor) << "no wait cursor left";
+}
+
+TEST_F(FileCommands, SaveWritesTheTextAndAFailedSaveLeavesTheOldFile) {
+    const QString path = Path("doc.txt");
+    TypedDocument(path, QStringLiteral("first"));
+    window->menuSave->trigger();
+    EXPECT_EQ(ReadFileBytes(path), QByteArray("first\r\n"));
+    EXPECT_FALSE(window->TextChanged());
+
+    Editor().SetText(QStringLiteral("second"));
+    for (FileStep failing : {FileStep::OpenWrite, FileStep::Write, FileStep::Commit}) {
+        SetFileFaultHook([failing](FileStep step, const QString&) { return step == failing; });
+        const size_t before = MessageCount();
+        window->menuSave->trigger();
+        EXPECT_EQ(MessageCount(), before + 1);
+        EXPECT_EQ(ReadFileBytes(path), QByteArray("first\r\n"));
+        EXPECT_TRUE(window->TextChanged()) << "a failed write leaves the text changed";
+        EXPECT_EQ(window->SavedText, QStringLiteral("first"));
+    }
+    SetFileFaultHook({});
+    // Saving an unchanged text writes the same bytes again.
+    window->menuSave->trigger();
+    window->menuSave->trigger();
+    EXPECT_EQ(ReadFileBytes(path), QByteArray("second\r\n"));
+}
+
+TEST_F(FileCommands, SaveAsMovesTheDocumentToTheNewPath) {
+    const QString first = Path("first.txt");
+    const QString second = Path("second.txt");
+    TypedDocument(first, QStringLiteral("text"));
+    services.FileDialogAnswers.push_back(second);
+    window->menuSaveAs->trigger();
+    const FileDialogRequest& request = services.FileDialogs.back();
+    EXPECT_EQ(request.Title, QStringLiteral("Сохранить как..."));
+    EXPECT_EQ(request.FileName, QStringLiteral("Новый файл"));
+    EXPECT_EQ(request.Kind, FileDialogKind::Save);
+    EXPECT_EQ(ReadFileBytes(second), QByteArray("text\r\n"));
+    EXPECT_EQ(ReadFileBytes(first), QByteArray("\r\n"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("YRN - ") + second);
+    Editor().SetText(QStringLiteral("later"));
+    window->menuSave->trigger();
+    EXPECT_EQ(ReadFileBytes(second), QByteArray("later\r\n"));
+}
+
+TEST_F(FileCommands, FailuresOfOpenNewAndSaveAsAreShownAndChangeNothing) {
+    const QString path = Path("doc.txt");
+    TypedDocument(path, QStringLiteral("mine"));
+    struct Row {
+        const char* name;
+        QAction* frmMain::*item;
+        QString answer;
+        int number;
+    } rows[] = {
+        {"open a missing file", &frmMain::menuOpen, Path("missing.txt"), 53},
+        {"open a directory", &frmMain::menuOpen, services.ProgramDir(), 321},
+        {"new in a missing directory", &frmMain::menuNew, Path("none/new.txt"), 76},
+        {"new over a directory", &frmMain::menuNew, services.ProgramDir(), 75},
+        {"save as in a missing directory", &frmMain::menuSaveAs, Path("none/x.txt"), 76},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.item != &frmMain::menuSaveAs)
+            services.MsgBoxAnswers.push_back(MsgBoxAnswer::No);
+        services.FileDialogAnswers.push_back(row.answer);
+        (window.get()->*row.item)->trigger();
+        EXPECT_TRUE(LastMessage().Prompt.startsWith(QStringLiteral("Ошибка %1:").arg(row.number)))
+            << LastMessage().Prompt.toStdString();
+        EXPECT_TRUE(LastMessage().Prompt.contains(row.answer));
+        EXPECT_EQ(Editor().Text(), QStringLiteral("mine"));
+        EXPECT_EQ(window->DocumentPath, path);
+        EXPECT_EQ(window->SavedText, QString());
+        EXPECT_EQ(window->windowTitle(), QStringLiteral("YRN - ") + path);
+    }
+}
+
+TEST_F(FileCommands, AFailedReadLeavesTheDocumentAsItWas) {
+    const QString path = Path("doc.txt");
+    const QString other = Path("other.txt");
+    WriteFileBytes(other, "other\r\n");
+    TypedDocument(path, QStringLiteral("mine"));
+    SetFileFaultHook([](FileStep step, const QString&) { return step == FileStep::Read; });
+    services.MsgBoxAnswers.push_back(MsgBoxAnswer::No);
+    OpenDocument(other);
+    EXPECT_TRUE(LastMessage().Prompt.startsWith(QStringLiteral("Ошибка 57:")));
+    EXPECT_EQ(Editor().Text(), QStringLiteral("mine"));
+    EXPECT_EQ(window->DocumentPath, path);
+}
+
+TEST_F(FileCommands, CharactersOutsideTheCodePageAreSavedOnlyAfterAsking) {
+    const QString path = Path("doc.txt");
+    TypedDocument(path, QStringLiteral("a\u4E2Db"));
+    services.MsgBoxAnswers.push_back(MsgBoxAnswer::No);
+    window->menuSave->trigger();
+    EXPECT_TRUE(LastMessage().Prompt.contains(QStringLiteral("U+4E2D")));
+    EXPECT_EQ(ReadFileBytes(path), QByteArray("\r\n"));
+    EXPECT_TRUE(window->TextChanged());
+
+    // No before Exit: the save did not happen, so the program does not end.
+    services.MsgBoxAnswers = {MsgBoxAnswer::Yes, MsgBoxAnswer::No};
+    window->menuExit->trigger();
+    EXPECT_EQ(services.EndProgramCalls, 0);
+
+    services.MsgBoxAnswers.push_back(MsgBoxAnswer::Yes);
+    window->menuSave->trigger();
+    EXPECT_EQ(ReadFileBytes(path), QByteArray("a?b\r\n"));
+}
+
+TEST_F(FileCommands, EveryByteValueSurvivesSaveAndOpen) {
+    const QString path = Path("bytes.yrn");
+    const QString text = AllCodePageCharacters() + QStringLiteral("\r\r\n\n") + AllCodePageCharacters();
+    TypedDocument(path, text);
+    window->menuSave->trigger();
+    NewDocument(Path("between.txt"));
+    OpenDocument(path);
+    EXPECT_EQ(Editor().Text(), text);
+    EXPECT_FALSE(window->TextChanged());
+}
