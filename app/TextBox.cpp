@@ -5,12 +5,14 @@
 
 #include <QContextMenuEvent>
 #include <QFont>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QScrollBar>
 
 #include <algorithm>
 #include <array>
-#include <utility>
+#include <limits>
 
 namespace {
 
@@ -85,10 +87,6 @@ TextBox::TextBox(QWidget* parent) : QsciScintilla(parent) {
     }
 
     connect(this, &QsciScintilla::textChanged, this, &TextBox::Change);
-    connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
-            [this](int, int type, const char* text, int length, int, int, int, int, int, int) {
-                LimitInsertion(type, text, length);
-            });
 }
 
 void TextBox::ReleaseKey(QKeyCombination key) {
@@ -116,15 +114,12 @@ QString TextBox::Text() const {
 
 void TextBox::SetText(const QString& text) {
     const QByteArray utf8 = text.toUtf8();
-    // The length limit is for what the user types or pastes; an assigned text is kept whole.
-    const bool wasSetting = std::exchange(settingText_, true);
     SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
     SendScintilla(SCI_CLEARALL);
     SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(utf8.size()), utf8.constData());
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
     SendScintilla(SCI_GOTOPOS, 0UL);
-    settingText_ = wasSetting;
 }
 
 bool TextBox::TextEquals(QStringView other) const {
@@ -180,7 +175,7 @@ QString TextBox::SelText() const {
 }
 
 void TextBox::SetSelText(const QString& text) {
-    const QByteArray utf8 = text.toUtf8();
+    const QByteArray utf8 = Fitted(text).toUtf8();
     SendScintilla(SCI_TARGETFROMSELECTION);
     SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(utf8.size()), utf8.constData());
     SendScintilla(SCI_GOTOPOS, static_cast<unsigned long>(SendScintilla(SCI_GETTARGETEND)));
@@ -205,19 +200,28 @@ void TextBox::SetSelLength(int length) {
     SendScintilla(SCI_SETSEL, static_cast<unsigned long>(start), end);
 }
 
-void TextBox::LimitInsertion(int modificationType, const char* text, int length) {
-    if (maxLength_ <= 0 || settingText_ || !(modificationType & SC_MOD_INSERTCHECK))
-        return;
-    const qsizetype room = std::max<qsizetype>(0, maxLength_ - TextLength());
-    QString inserted = QString::fromUtf8(text, length);
-    if (inserted.size() <= room)
-        return;
+qsizetype TextBox::Room() const {
+    if (maxLength_ <= 0)
+        return std::numeric_limits<qsizetype>::max();
+    return std::max<qsizetype>(0, maxLength_ - (TextLength() - SelLength()));
+}
+
+QString TextBox::Fitted(const QString& text) const {
+    const qsizetype room = Room();
+    if (text.size() <= room)
+        return text;
     qsizetype keep = room;
     // Never keep half of a surrogate pair.
-    if (keep > 0 && inserted[keep - 1].isHighSurrogate())
+    if (keep > 0 && text[keep - 1].isHighSurrogate())
         --keep;
-    const QByteArray cut = inserted.left(keep).toUtf8();
-    SendScintilla(SCI_CHANGEINSERTION, static_cast<unsigned long>(cut.size()), cut.constData());
+    return text.left(keep);
+}
+
+QByteArray TextBox::fromMimeData(const QMimeData* source, bool& rectangular) const {
+    const QByteArray utf8 = QsciScintilla::fromMimeData(source, rectangular);
+    if (maxLength_ <= 0)
+        return utf8;
+    return Fitted(QString::fromUtf8(utf8)).toUtf8();
 }
 
 void TextBox::contextMenuEvent(QContextMenuEvent* event) {
@@ -233,5 +237,29 @@ void TextBox::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    // Typing stops at the maximum length; Enter would add a CR LF.
+    if (maxLength_ > 0) {
+        const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        const QString typed = event->text();
+        const qsizetype adds = enter ? 2 : (!typed.isEmpty() && typed[0].isPrint() ? typed.size() : 0);
+        if (adds > 0 && !(event->modifiers() & Qt::ControlModifier) && adds > Room()) {
+            event->accept();
+            return;
+        }
+    }
     QsciScintilla::keyPressEvent(event);
+}
+
+void TextBox::inputMethodEvent(QInputMethodEvent* event) {
+    if (maxLength_ > 0 && !event->commitString().isEmpty()) {
+        const QString fitted = Fitted(event->commitString());
+        if (fitted != event->commitString()) {
+            QInputMethodEvent shortened(event->preeditString(), event->attributes());
+            shortened.setCommitString(fitted, event->replacementStart(),
+                                      event->replacementLength());
+            QsciScintilla::inputMethodEvent(&shortened);
+            return;
+        }
+    }
+    QsciScintilla::inputMethodEvent(event);
 }

@@ -32,7 +32,8 @@ public:
     void SetSelLength(int length);
 
     void SetFontFace(const QString& family, qreal points);
-    // At most this many 16-bit characters, whether typed or pasted; 0 for no limit.
+    // At most this many 16-bit characters, whether typed, pasted or put in place of the
+    // selection; 0 for no limit. An assigned whole text is kept whole.
     void SetMaxLength(int length) { maxLength_ = length; }
     // Tab and Shift+Tab move the focus instead of inserting a tab.
     void SetTabMovesFocus(bool moves) { tabMovesFocus_ = moves; }
@@ -47,13 +48,16 @@ signals:
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    QByteArray fromMimeData(const QMimeData* source, bool& rectangular) const override;
 
 private:
-    void LimitInsertion(int modificationType, const char* text, int length);
+    // How many characters the maximum length still allows in place of the selection.
+    qsizetype Room() const;
+    QString Fitted(const QString& text) const;
     long BytePosition(int units) const;
     int Units(long bytePosition) const;
 
     int maxLength_ = 0;
     bool tabMovesFocus_ = false;
-    bool settingText_ = false;
 };

@@ -1,0 +1,205 @@
+#include "support/MainWindowFixture.h"
+
+#include "cipher/frmKey.h"
+
+#include <QClipboard>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+class KeyDialog : public MainWindowFixture {
+protected:
+    frmKey* Open() {
+        window->menuKey->trigger();
+        return Dialog();
+    }
+    frmKey* Dialog() const {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<frmKey*>(w); dialog && dialog->isVisible())
+                return dialog;
+        return nullptr;
+    }
+    // Lets a closed dialog be deleted.
+    static void Settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+};
+
+} // namespace
+
+TEST_F(KeyDialog, ShowsTheKeyFilesFirstLineAndItsLength) {
+    WriteFileBytes(services.KeyPath(), "first\r\nsecond\r\n");
+    frmKey* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Ключ"));
+    EXPECT_EQ(dialog->size(), QSize(321, 121));
+    EXPECT_EQ(dialog->txtKey->geometry(), QRect(8, 32, 305, 49));
+    EXPECT_EQ(dialog->cmdSave->geometry(), QRect(80, 88, 113, 25));
+    EXPECT_EQ(dialog->cmdCancel->geometry(), QRect(200, 88, 113, 25));
+    EXPECT_EQ(dialog->Label1->text(), QStringLiteral("Максимальная длинна ключа: 256 символов"));
+    EXPECT_EQ(dialog->txtKey->Text(), QStringLiteral("first"));
+    EXPECT_EQ(dialog->lblLenth->text(), QStringLiteral("5"));
+    EXPECT_FALSE(window->isEnabled());
+    EXPECT_NE(dialog->cursor().shape(), Qt::WaitCursor);
+}
+
+TEST_F(KeyDialog, TheLengthCountsALineBreakAsTwoAndTypingStopsAt256) {
+    frmKey* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    TextBox& key = *dialog->txtKey;
+    key.setFocus();
+    key.SetSelStart(3);
+    QTest::keyClick(&key, Qt::Key_Return);
+    EXPECT_EQ(key.Text(), QStringLiteral("key\r\n"));
+    EXPECT_EQ(dialog->lblLenth->text(), QStringLiteral("5")) << "Enter starts a line, no button";
+    QTest::keyClicks(&key, QString(300, QLatin1Char('z')));
+    EXPECT_EQ(key.TextLength(), 256);
+    EXPECT_EQ(dialog->lblLenth->text(), QStringLiteral("256"));
+
+    // A paste is cut to what still fits.
+    key.SetText(QString(250, QLatin1Char('a')));
+    key.SetSelStart(250);
+    QGuiApplication::clipboard()->setText(QStringLiteral("0123456789"));
+    key.paste();
+    EXPECT_EQ(key.Text(), QString(250, QLatin1Char('a')) + QStringLiteral("012345"));
+    key.SetSelText(QStringLiteral("more"));
+    EXPECT_EQ(key.TextLength(), 256);
+}
+
+TEST_F(KeyDialog, SaveWritesTheKeyAndTheNextTransformUsesIt) {
+    TypedDocument(Path("doc.txt"), QStringLiteral("\x10"));
+    window->menuCrypt->trigger();
+    EXPECT_EQ(Editor().Text(), QString(QChar(0x10 ^ 'k')));
+    window->menuCrypt->trigger();
+
+    frmKey* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    dialog->txtKey->SetText(QStringLiteral("\x01\r\nsecond line"));
+    dialog->cmdSave->click();
+    EXPECT_EQ(ReadFileBytes(services.KeyPath()), QByteArray("\x01\r\nsecond line\r\n"));
+    EXPECT_EQ(Dialog(), dialog) << "the dialog stays open";
+    EXPECT_EQ(MessageCount(), 0u);
+    dialog->cmdCancel->click();
+    Settle();
+    EXPECT_TRUE(window->isEnabled());
+
+    window->menuCrypt->trigger();
+    EXPECT_EQ(Editor().Text(), QString(QChar(0x11)));
+    // Reopened, the dialog shows only the first line.
+    dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->txtKey->Text(), QStringLiteral("\x01"));
+}
+
+TEST_F(KeyDialog, AnEmptyKeyIsRefused) {
+    frmKey* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    dialog->txtKey->SetText(QString());
+    dialog->cmdSave->click();
+    ASSERT_EQ(MessageCount(), 1u);
+    EXPECT_EQ(LastMessage().Prompt, QStringLiteral("Ключ не может быть пустым"));
+    EXPECT_EQ(LastMessage().Title, QStringLiteral("Ошибка"));
+    EXPECT_EQ(LastMessage().Style, MsgBoxStyle::Exclamation);
+    EXPECT_EQ(ReadFileBytes(services.KeyPath()), QByteArray("key\r\n"));
+    EXPECT_EQ(Dialog(), dialog);
+    // Spaces and line breaks are not empty.
+    dialog->txtKey->SetText(QStringLiteral(" \r\n"));
+    dialog->cmdSave->click();
+    EXPECT_EQ(ReadFileBytes(services.KeyPath()), QByteArray(" \r\n\r\n"));
+}
+
+TEST_F(KeyDialog, CancelEscAndTheCloseBoxDropEditsAndEnableTheMainWindow) {
+    enum class Way { Cancel, Escape, CloseBox };
+    for (Way way : {Way::Cancel, Way::Escape, Way::CloseBox}) {
+        SCOPED_TRACE(static_cast<int>(way));
+        frmKey* dialog = Open();
+        ASSERT_NE(dialog, nullptr);
+        dialog->txtKey->SetText(QStringLiteral("unsaved"));
+        switch (way) {
+        case Way::Cancel:
+            dialog->cmdCancel->click();
+            break;
+        case Way::Escape:
+            // The offscreen platform does not activate a window that has a transient parent;
+            // a window manager does.
+            QApplication::setActiveWindow(dialog);
+            dialog->txtKey->setFocus();
+            QTest::keyClick(dialog->txtKey, Qt::Key_Escape);
+            break;
+        case Way::CloseBox:
+            dialog->close();
+            break;
+        }
+        Settle();
+        EXPECT_EQ(Dialog(), nullptr);
+        EXPECT_TRUE(window->isEnabled());
+        EXPECT_EQ(ReadFileBytes(services.KeyPath()), QByteArray("key\r\n"));
+    }
+    // Each opening loads afresh.
+    frmKey* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->txtKey->Text(), QStringLiteral("key"));
+}
+
+TEST_F(KeyDialog, TheMainWindowTakesNoInputWhileItIsOpen) {
+    ASSERT_NE(Open(), nullptr);
+    EXPECT_FALSE(window->isEnabled());
+    QTest::keyClick(window.get(), Qt::Key_N, Qt::ControlModifier);
+    QTest::keyClick(window.get(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_TRUE(services.FileDialogs.empty());
+    EXPECT_EQ(services.EndProgramCalls, 0);
+}
+
+TEST_F(KeyDialog, AKeyFileThatCannotBeReadIsToldAndTheDialogIsNotShown) {
+    for (bool missing : {true, false}) {
+        SCOPED_TRACE(missing ? "missing" : "zero bytes");
+        if (missing)
+            QFile::remove(services.KeyPath());
+        else
+            WriteFileBytes(services.KeyPath(), QByteArray());
+        const size_t before = MessageCount();
+        EXPECT_EQ(Open(), nullptr);
+        EXPECT_EQ(MessageCount(), before + 1);
+        EXPECT_TRUE(LastMessage().Prompt.startsWith(missing ? QStringLiteral("Ошибка 53:")
+                                                            : QStringLiteral("Ошибка 62:")));
+        EXPECT_TRUE(LastMessage().Prompt.contains(services.KeyPath()));
+        EXPECT_TRUE(window->isEnabled());
+    }
+}
+
+TEST_F(KeyDialog, AFailedSaveKeepsTheDialogAndTheOldKeyFile) {
+    frmKey* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    dialog->txtKey->SetText(QStringLiteral("new"));
+    for (FileStep failing : {FileStep::OpenWrite, FileStep::Write, FileStep::Commit}) {
+        SetFileFaultHook([failing](FileStep step, const QString&) { return step == failing; });
+        const size_t before = MessageCount();
+        dialog->cmdSave->click();
+        EXPECT_EQ(MessageCount(), before + 1);
+        EXPECT_TRUE(LastMessage().Prompt.contains(services.KeyPath()));
+        EXPECT_EQ(ReadFileBytes(services.KeyPath()), QByteArray("key\r\n"));
+        EXPECT_EQ(Dialog(), dialog);
+        EXPECT_NE(dialog->cursor().shape(), Qt::WaitCursor);
+    }
+    EXPECT_EQ(QDir(services.ProgramDir()).entryList(QDir::Files | QDir::Hidden).size(), 1)
+        << "no temporary file holding the key is left";
+}
+
+TEST_F(KeyDialog, AKeyWithCharactersOutsideTheCodePageIsRefused) {
+    frmKey* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    dialog->txtKey->SetText(QStringLiteral("ключ\u4E2D"));
+    dialog->cmdSave->click();
+    EXPECT_TRUE(LastMessage().Prompt.contains(QStringLiteral("U+4E2D")));
+    EXPECT_EQ(ReadFileBytes(services.KeyPath()), QByteArray("key\r\n"));
+}
+
+TEST_F(KeyDialog, AKeyFileItCreatesIsForItsOwnerOnly) {
+    frmKey* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    QFile::remove(services.KeyPath());
+    dialog->txtKey->SetText(QStringLiteral("secret"));
+    dialog->cmdSave->click();
+    EXPECT_EQ(QFile::permissions(services.KeyPath()),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                  QFileDevice::WriteUser);
+}
