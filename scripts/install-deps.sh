@@ -10,7 +10,7 @@ packages=(
   fonts-liberation2
   libgtest-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick
-  poppler-utils python3
+  poppler-utils python3 python3-xlib
 )
 
 missing=()

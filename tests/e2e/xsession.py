@@ -1,0 +1,88 @@
+"""A private X server (Xvfb) for end-to-end runs of the real program, and the few window
+operations the runs need: find a window by its caption, read its size, close it politely."""
+
+import os
+import shutil
+import subprocess
+import time
+
+from Xlib import X, Xatom, display, protocol
+
+
+class XSession:
+    def __init__(self, width=1280, height=1024):
+        if not shutil.which("Xvfb"):
+            raise RuntimeError("Xvfb is not installed")
+        read_fd, write_fd = os.pipe()
+        self.server = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{width}x{height}x24",
+             "-nolisten", "tcp"],
+            pass_fds=[write_fd], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        with os.fdopen(read_fd) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        self.name = ":" + number
+        self.x = display.Display(self.name)
+        self.env = dict(os.environ, DISPLAY=self.name, QT_QPA_PLATFORM="xcb")
+
+    def close(self):
+        self.x.close()
+        self.server.terminate()
+        self.server.wait(10)
+
+    def windows(self):
+        """Mapped top-level windows as (window, caption) pairs."""
+        found = []
+        net_name = self.x.intern_atom("_NET_WM_NAME")
+        utf8 = self.x.intern_atom("UTF8_STRING")
+        for child in self.x.screen().root.query_tree().children:
+            try:
+                if child.get_attributes().map_state != X.IsViewable:
+                    continue
+                prop = child.get_full_property(net_name, utf8)
+                caption = prop.value.decode("utf-8") if prop else (child.get_wm_name() or "")
+            except Exception:  # the window went away meanwhile
+                continue
+            found.append((child, caption))
+        return found
+
+    def wait_for(self, condition, what, timeout=30):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            result = condition()
+            if result:
+                return result
+            time.sleep(0.05)
+        raise AssertionError(f"timed out waiting for {what}")
+
+    def wait_for_windows(self, caption, count=1, timeout=30):
+        return self.wait_for(
+            lambda: (lambda w: w if len(w) >= count else None)(
+                [win for win, name in self.windows() if name == caption]),
+            f"{count} window(s) '{caption}'", timeout)
+
+    @staticmethod
+    def size(window):
+        geometry = window.get_geometry()
+        return geometry.width, geometry.height
+
+    def request_close(self, window):
+        """What a window manager does for the close box: WM_DELETE_WINDOW."""
+        protocols = self.x.intern_atom("WM_PROTOCOLS")
+        delete = self.x.intern_atom("WM_DELETE_WINDOW")
+        event = protocol.event.ClientMessage(
+            window=window, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+        window.send_event(event, event_mask=X.NoEventMask)
+        self.x.flush()
+
+    def key(self, keys, window=None):
+        """Types keys as the keyboard would, into `window` once it has the focus."""
+        command = ["xdotool"]
+        if window is not None:
+            command += ["windowfocus", "--sync", str(window.id)]
+        subprocess.run(command + ["key"] + keys, env=self.env, check=True, timeout=30)
+
+    def screenshot(self, path):
+        subprocess.run(["import", "-display", self.name, "-window", "root", path], check=True)

@@ -1,0 +1,108 @@
+#include "support/MainWindowFixture.h"
+
+namespace {
+
+class EditCommands : public MainWindowFixture {
+protected:
+    void SetUp() override {
+        MainWindowFixture::SetUp();
+        NewDocument(Path("doc.txt"));
+    }
+};
+
+} // namespace
+
+TEST_F(EditCommands, EachCommandOverTheEditorStates) {
+    struct Row {
+        const char* name;
+        QAction* frmMain::*item;
+        QString text;
+        int selStart;
+        int selLength;
+        QString clipboard;
+        QString textAfter;
+        QString clipboardAfter;
+        int caretAfter;
+    } rows[] = {
+        {"copy, no selection", &frmMain::menuCopy, "abc", 1, 0, "old", "abc", "", 1},
+        {"copy a selection", &frmMain::menuCopy, "a\r\nbc", 0, 3, "old", "a\r\nbc", "a\r\n", 0},
+        {"cut, no selection", &frmMain::menuCut, "abc", 2, 0, "old", "abc", "", 2},
+        {"cut a selection", &frmMain::menuCut, "abcd", 1, 2, "old", "ad", "bc", 1},
+        {"paste at the caret", &frmMain::menuPaste, "ad", 1, 0, "bc", "abcd", "bc", 3},
+        {"paste over a selection", &frmMain::menuPaste, "aXXd", 1, 2, "bc", "abcd", "bc", 3},
+        {"paste an empty clipboard", &frmMain::menuPaste, "aXd", 1, 1, "", "ad", "", 1},
+        {"paste line ends unchanged", &frmMain::menuPaste, "ab", 1, 0, "1\r2\n3\r\n", "a1\r2\n3\r\nb",
+         "1\r2\n3\r\n", 8},
+        {"date at the caret", &frmMain::menuDate, "ab", 1, 0, "", "a22.12.2026b", "", 11},
+        {"time over a selection", &frmMain::menuTime, "aXb", 1, 1, "", "a01:02:03b", "", 9},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Editor().SetText(row.text);
+        window->SavedText = row.text;
+        Editor().SetSelStart(row.selStart);
+        Editor().SetSelLength(row.selLength);
+        ASSERT_EQ(Editor().SelLength(), row.selLength);
+        services.Clipboard = row.clipboard;
+        (window.get()->*row.item)->trigger();
+        EXPECT_EQ(Editor().Text(), row.textAfter);
+        EXPECT_EQ(services.Clipboard, row.clipboardAfter);
+        EXPECT_EQ(Editor().SelStart(), row.caretAfter);
+        EXPECT_EQ(window->TextChanged(), row.textAfter != row.text);
+    }
+    EXPECT_EQ(MessageCount(), 0u);
+}
+
+TEST_F(EditCommands, SelectAllCountsALineEndAsTwo) {
+    Editor().SetText(QStringLiteral("ab\r\nc"));
+    window->menuSelect->trigger();
+    EXPECT_EQ(Editor().SelStart(), 0);
+    EXPECT_EQ(Editor().SelLength(), 5);
+    EXPECT_EQ(Editor().SelText(), QStringLiteral("ab\r\nc"));
+    Editor().SetText(QString());
+    window->menuSelect->trigger();
+    EXPECT_EQ(Editor().SelLength(), 0);
+    EXPECT_FALSE(window->TextChanged());
+}
+
+TEST_F(EditCommands, CutThenPasteAtTheSamePlaceLeavesNothingToAsk) {
+    Editor().SetText(QStringLiteral("hello"));
+    window->SavedText = QStringLiteral("hello");
+    Editor().SetSelStart(1);
+    Editor().SetSelLength(3);
+    window->menuCut->trigger();
+    EXPECT_TRUE(window->TextChanged());
+    window->menuPaste->trigger();
+    EXPECT_FALSE(window->TextChanged());
+    // Date twice stands side by side with nothing between.
+    Editor().SetText(QString());
+    window->menuDate->trigger();
+    window->menuDate->trigger();
+    EXPECT_EQ(Editor().Text(), QStringLiteral("22.12.202622.12.2026"));
+}
+
+TEST_F(EditCommands, AClipboardThatCannotBeUsedIsToldAndLosesNothing) {
+    Editor().SetText(QStringLiteral("keep me"));
+    Editor().SetSelStart(0);
+    Editor().SetSelLength(4);
+    services.ClipboardBroken = true;
+    for (QAction* item : {window->menuCut, window->menuCopy, window->menuPaste}) {
+        const size_t before = MessageCount();
+        item->trigger();
+        EXPECT_EQ(MessageCount(), before + 1);
+        EXPECT_TRUE(LastMessage().Prompt.startsWith(QStringLiteral("Ошибка 521:")));
+        EXPECT_EQ(Editor().Text(), QStringLiteral("keep me"));
+        EXPECT_EQ(Editor().SelText(), QStringLiteral("keep"));
+    }
+}
+
+TEST_F(EditCommands, PositionsCountSixteenBitCharacters) {
+    const QString text = QStringLiteral("Ж") + QString::fromUcs4(U"\U0001F600") + QStringLiteral("\r\nz");
+    Editor().SetText(text);
+    Editor().SetSelStart(3);
+    Editor().SetSelLength(3);
+    EXPECT_EQ(Editor().SelText(), QStringLiteral("\r\nz"));
+    EXPECT_EQ(Editor().SelStart(), 3);
+    Editor().SetSelText(QString(QChar(0)));
+    EXPECT_EQ(Editor().Text(), text.left(3) + QString(QChar(0)));
+}
