@@ -1,5 +1,8 @@
 #include "support/MainWindowFixture.h"
 
+#include <QDate>
+#include <QRegularExpression>
+
 namespace {
 
 class EditCommands : public MainWindowFixture {
@@ -105,4 +108,16 @@ TEST_F(EditCommands, PositionsCountSixteenBitCharacters) {
     EXPECT_EQ(Editor().SelStart(), 3);
     Editor().SetSelText(QString(QChar(0)));
     EXPECT_EQ(Editor().Text(), text.left(3) + QString(QChar(0)));
+}
+
+TEST(Clock, DateAndTimeFollowTheCLibrarysFormats) {
+    // Without a user locale the C library's formats apply: no time zone after the time.
+    QtServices real;
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$"))
+                    .match(real.CurrentTimeText())
+                    .hasMatch())
+        << real.CurrentTimeText().toStdString();
+    EXPECT_FALSE(real.CurrentDateText().isEmpty());
+    EXPECT_FALSE(real.CurrentDateText().contains(u':'));
+    EXPECT_EQ(LocalTimeText("%Y"), QString::number(QDate::currentDate().year()));
 }
