@@ -1,0 +1,140 @@
+// Opening, saving and the changed test on large Cyrillic documents, each beside its floor: the
+// plain work that no editor can avoid, measured in the same run.
+#include "app/CodePage.h"
+#include "app/ProgramFacts.h"
+#include "app/TextBox.h"
+#include "cipher/mdlCrypto.h"
+#include "document/TextFile.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+namespace {
+
+QTemporaryDir& Folder() {
+    static QTemporaryDir dir;
+    return dir;
+}
+
+// A Windows-1251 file of `megabytes` MB of Russian prose in CR LF lines; made once per size.
+QString CyrillicFile(int megabytes) {
+    const QString path = Folder().filePath(QStringLiteral("doc-%1.txt").arg(megabytes));
+    if (!QFile::exists(path)) {
+        const QByteArray line = CodePage::FromText(
+            QStringLiteral("Съешь же ещё этих мягких французских булок, да выпей чаю. 0123456789\r\n"));
+        QByteArray bytes;
+        const qsizetype size = qsizetype(megabytes) * 1024 * 1024;
+        bytes.reserve(size);
+        while (bytes.size() + line.size() <= size)
+            bytes += line;
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(bytes);
+    }
+    return path;
+}
+
+void Sizes(benchmark::internal::Benchmark* b) {
+    b->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond);
+}
+
+void BM_OpenFloor(benchmark::State& state) {
+    const QString path = CyrillicFile(int(state.range(0)));
+    for (auto _ : state) {
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        QString text = CodePage::ToText(file.readAll());
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetBytesProcessed(state.iterations() * QFileInfo(path).size());
+}
+BENCHMARK(BM_OpenFloor)->Apply(Sizes);
+
+// What the user waits for: read, convert, into the editor, ready for the changed test.
+void BM_OpenDocument(benchmark::State& state) {
+    const QString path = CyrillicFile(int(state.range(0)));
+    TextBox editor;
+    for (auto _ : state) {
+        QString saved = ReadTextFile(path, nullptr);
+        editor.SetText(saved);
+        benchmark::DoNotOptimize(saved.data());
+    }
+    state.SetBytesProcessed(state.iterations() * QFileInfo(path).size());
+}
+BENCHMARK(BM_OpenDocument)->Apply(Sizes);
+
+void BM_SaveFloor(benchmark::State& state) {
+    const QString text = ReadTextFile(CyrillicFile(int(state.range(0))), nullptr);
+    const QString out = Folder().filePath(QStringLiteral("floor.txt"));
+    for (auto _ : state) {
+        QFile file(out);
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        file.write(CodePage::FromText(text));
+    }
+    state.SetBytesProcessed(state.iterations() * text.size());
+}
+BENCHMARK(BM_SaveFloor)->Apply(Sizes);
+
+void BM_SaveDocument(benchmark::State& state) {
+    const QString text = ReadTextFile(CyrillicFile(int(state.range(0))), nullptr);
+    const QString out = Folder().filePath(QStringLiteral("saved.txt"));
+    for (auto _ : state)
+        WriteTextFile(out, text, nullptr);
+    state.SetBytesProcessed(state.iterations() * text.size());
+}
+BENCHMARK(BM_SaveDocument)->Apply(Sizes);
+
+void BM_ChangedTestFloor(benchmark::State& state) {
+    const QString a = ReadTextFile(CyrillicFile(int(state.range(0))), nullptr);
+    const QString b = ReadTextFile(CyrillicFile(int(state.range(0))), nullptr);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(a == b);
+}
+BENCHMARK(BM_ChangedTestFloor)->Apply(Sizes);
+
+void BM_ChangedTest(benchmark::State& state) {
+    const QString saved = ReadTextFile(CyrillicFile(int(state.range(0))), nullptr);
+    TextBox editor;
+    editor.SetText(saved);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(editor.TextEquals(saved));
+}
+BENCHMARK(BM_ChangedTest)->Apply(Sizes);
+
+class BenchProgram final : public ProgramFacts {
+public:
+    QString AppTitle() const override { return QStringLiteral("YRN"); }
+    QString AppPath() const override { return Folder().path(); }
+    VersionRecord AppVersion() const override { return {}; }
+};
+
+// The key file read, the 65536-entry table build and the XOR of the longest text.
+void BM_Transform32767(benchmark::State& state) {
+    QFile key(Folder().filePath(QStringLiteral("key.log")));
+    key.open(QIODevice::WriteOnly);
+    key.write("\xca\xeb\xfe\xf7 secret\r\n");
+    key.close();
+    BenchProgram program;
+    mdlCrypto crypto(program);
+    const QString text(32767, QChar(u'ж'));
+    for (auto _ : state) {
+        QString result = crypto.CryptText(text);
+        benchmark::DoNotOptimize(result.data());
+    }
+}
+BENCHMARK(BM_Transform32767)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
