@@ -22,7 +22,9 @@ const QString NewFileName = QStringLiteral("Новый файл");
 bool frmMain::TextChanged() const { return !txtFile->TextEquals(SavedText); }
 
 void frmMain::ApplyCaption() {
-    setWindowTitle(services_.AppTitle() + QStringLiteral(" - ") + DocumentPath);
+    // Qt reads "[*]" in a title as its modified mark; doubled, it shows as it stands in the path.
+    QString caption = services_.AppTitle() + QStringLiteral(" - ") + DocumentPath;
+    setWindowTitle(caption.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]")));
 }
 
 void frmMain::EnableDocumentMenus() {

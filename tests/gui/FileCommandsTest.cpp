@@ -1,5 +1,7 @@
 #include "support/MainWindowFixture.h"
 
+#include <QWindow>
+
 namespace {
 
 using FileCommands = MainWindowFixture;
@@ -260,4 +262,13 @@ TEST_F(FileCommands, EveryByteValueSurvivesSaveAndOpen) {
     OpenDocument(path);
     EXPECT_EQ(Editor().Text(), text);
     EXPECT_FALSE(window->TextChanged());
+}
+
+TEST_F(FileCommands, TheCaptionShowsThePathAsItStands) {
+    for (const QString& name : {QStringLiteral("a[*]b.txt"), QStringLiteral("x[*]y[*]z"),
+                               QStringLiteral("Документ & <b>.txt")}) {
+        const QString path = Path(name);
+        NewDocument(path);
+        EXPECT_EQ(window->windowHandle()->title(), QStringLiteral("YRN - ") + path);
+    }
 }
