@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPrintDialog>
+#include <QPointer>
 #include <QPrinter>
 #include <QWidget>
 
@@ -46,6 +47,26 @@ protected:
 
 QWidget* DialogParent() { return QApplication::activeWindow(); }
 
+namespace {
+
+// Gives the window back its activation when a modal dialog over it closes: window managers do
+// so, and without one the window's shortcuts would stay dead although it has the keyboard.
+class ReactivateAfter {
+public:
+    explicit ReactivateAfter(QWidget* window) : window_(window) {}
+    ~ReactivateAfter() {
+        if (window_ && window_->isVisible())
+            window_->activateWindow();
+    }
+    ReactivateAfter(const ReactivateAfter&) = delete;
+    ReactivateAfter& operator=(const ReactivateAfter&) = delete;
+
+private:
+    QPointer<QWidget> window_;
+};
+
+} // namespace
+
 QString LocalTimeText(const char* format) {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -72,6 +93,7 @@ VersionRecord QtServices::AppVersion() const {
 }
 
 int QtServices::MsgBox(const QString& prompt, int style, const QString& title) {
+    const ReactivateAfter reactivate(DialogParent());
     AnswerOnlyBox box(DialogParent());
     box.setWindowTitle(title);
     box.setTextFormat(Qt::PlainText);
@@ -98,6 +120,7 @@ int QtServices::MsgBox(const QString& prompt, int style, const QString& title) {
 }
 
 QString QtServices::ShowFileDialog(const FileDialogRequest& request) {
+    const ReactivateAfter reactivate(DialogParent());
     QFileDialog dialog(DialogParent(), request.Title);
     const bool save = request.Kind == FileDialogKind::Save;
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -111,6 +134,7 @@ QString QtServices::ShowFileDialog(const FileDialogRequest& request) {
 }
 
 std::optional<int> QtServices::ShowPrintDialog(const QString& title) {
+    const ReactivateAfter reactivate(DialogParent());
     QPrintDialog dialog(printer_.get(), DialogParent());
     dialog.setWindowTitle(title);
     dialog.setOption(QAbstractPrintDialog::PrintSelection, false);

@@ -99,6 +99,7 @@ private:
 
     // The document's file commands.
     void ApplyCaption();
+    void ShowEditor();
     void EnableDocumentMenus();
     // The save question before a changed text would be left; false when the command must stop.
     bool AskSaveBeforeLeaving();

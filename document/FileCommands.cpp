@@ -27,6 +27,12 @@ void frmMain::ApplyCaption() {
     setWindowTitle(caption.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]")));
 }
 
+void frmMain::ShowEditor() {
+    txtFile->show();
+    // The document is there to be typed in.
+    txtFile->setFocus();
+}
+
 void frmMain::EnableDocumentMenus() {
     for (QAction* item : {menuEdit, menuPasted, menuSave, menuSaveAs, menuPrint, menuCrypt})
         item->setEnabled(true);
@@ -112,7 +118,7 @@ void frmMain::OpenDocument() {
     SavedText = std::move(text);
     DocumentPath = path;
     ApplyCaption();
-    txtFile->show();
+    ShowEditor();
     EnableDocumentMenus();
 }
 
@@ -134,7 +140,7 @@ void frmMain::NewDocument() {
     SavedText.clear();
     DocumentPath = path;
     ApplyCaption();
-    txtFile->show();
+    ShowEditor();
     EnableDocumentMenus();
 }
 

@@ -49,6 +49,26 @@ class StartUp(unittest.TestCase):
         stdout = self.process.stdout.read()
         self.assertNotIn(b"secret", stdout + self.process.stderr.read(), "the key is never printed")
 
+    def test_create_type_save_and_quit_with_the_keyboard(self):
+        with open(os.path.join(self.folder, "key.log"), "wb") as key:
+            key.write(b"secret\r\n")
+        document = os.path.join(self.folder, "note.yrn")
+        self.start()
+        window = self.session.wait_for_windows("YRN")[0]
+        self.session.key(["ctrl+n"], window)
+        dialog = self.session.wait_for_windows("Создать")[0]
+        self.session.key(["ctrl+a"], dialog)
+        self.session.type(document)
+        self.session.key(["Return"])
+        self.session.wait_for(lambda: os.path.exists(document), "the new file")
+        self.session.wait_for_windows("YRN - " + document)
+        # After the dialog the window's own shortcuts work again.
+        self.session.type("Hello")
+        self.session.key(["ctrl+s"])
+        self.session.wait_for(lambda: open(document, "rb").read() == b"Hello\r\n", "the save")
+        self.session.key(["ctrl+q"])
+        self.assertEqual(self.process.wait(30), 0, "an unchanged text ends without a question")
+
     def test_without_a_key_file_the_window_shows_a_message_then_the_program_ends(self):
         self.start()
         # The main window and the message box both carry the caption "YRN".

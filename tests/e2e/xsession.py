@@ -55,6 +55,9 @@ class XSession:
             if result:
                 return result
             time.sleep(0.05)
+        shot = os.environ.get("YRN_FAILURE_SCREENSHOT")
+        if shot:
+            self.screenshot(shot)
         raise AssertionError(f"timed out waiting for {what}")
 
     def wait_for_windows(self, caption, count=1, timeout=30):
@@ -83,6 +86,11 @@ class XSession:
         if window is not None:
             command += ["windowfocus", "--sync", str(window.id)]
         subprocess.run(command + ["key"] + keys, env=self.env, check=True, timeout=30)
+
+    def type(self, text):
+        """Types ASCII text into the window that has the keyboard."""
+        subprocess.run(["xdotool", "type", "--delay", "15", text], env=self.env, check=True,
+                       timeout=60)
 
     def screenshot(self, path):
         subprocess.run(["import", "-display", self.name, "-window", "root", path], check=True)

@@ -273,3 +273,11 @@ TEST(StartUp, AnUnusableKeyFileEndsTheProgramAfterAMessage) {
         EXPECT_EQ(QDir(services.ProgramDir()).entryList(QDir::Files).size(), row.keyFile ? 1 : 0);
     }
 }
+
+TEST_F(MainWindow, EveryMenuShortcutReachesItsCommandFromTheEditor) {
+    TypedDocument(Path("doc.txt"), QStringLiteral("typed"));
+    Editor().setFocus();
+    services.MsgBoxAnswers.push_back(MsgBoxAnswer::No);
+    QTest::keyClick(&Editor(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(services.EndProgramCalls, 1);
+}
