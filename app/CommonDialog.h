@@ -6,7 +6,7 @@ class Services;
 
 // The file and print dialog control: its properties stay from one dialog to the next.
 class CommonDialog final {
-public:
+  public:
     explicit CommonDialog(Services& services) : services_(services) {}
 
     QString Filter;
@@ -20,6 +20,6 @@ public:
     // Afterwards Copies holds the number of copies; a cancelled dialog throws the cancel failure.
     void ShowPrinter();
 
-private:
+  private:
     Services& services_;
 };

@@ -41,10 +41,13 @@ QString DescriptionOf(ErrorNumber number) {
 Failure::Failure(ErrorNumber number, QString path, QString detail)
     : number_(number), path_(std::move(path)), detail_(std::move(detail)) {}
 
-QString Failure::Description() const { return DescriptionOf(number_); }
+QString Failure::Description() const {
+    return DescriptionOf(number_);
+}
 
 QString Failure::Message() const {
-    QString text = QStringLiteral("Ошибка %1: %2").arg(static_cast<int>(number_)).arg(Description());
+    QString text =
+        QStringLiteral("Ошибка %1: %2").arg(static_cast<int>(number_)).arg(Description());
     if (!detail_.isEmpty())
         text += QStringLiteral("\n\n") + detail_;
     if (!path_.isEmpty())
@@ -59,4 +62,6 @@ std::int16_t ToInt16(long long value) {
     return static_cast<std::int16_t>(value);
 }
 
-std::int16_t Increment16(std::int16_t value) { return ToInt16(static_cast<long long>(value) + 1); }
+std::int16_t Increment16(std::int16_t value) {
+    return ToInt16(static_cast<long long>(value) + 1);
+}

@@ -29,7 +29,7 @@ enum class ErrorNumber : int {
 QString DescriptionOf(ErrorNumber number);
 
 class Failure final : public std::exception {
-public:
+  public:
     explicit Failure(ErrorNumber number, QString path = {}, QString detail = {});
 
     ErrorNumber Number() const { return number_; }
@@ -42,7 +42,7 @@ public:
 
     const char* what() const noexcept override { return "YRN failure"; }
 
-private:
+  private:
     ErrorNumber number_;
     QString path_;
     QString detail_;

@@ -5,7 +5,7 @@
 // The printer as the program prints on it: a font, texts each followed by a line end, and the
 // end of the document, which hands everything printed since the last end over as one job.
 class Printer {
-public:
+  public:
     virtual ~Printer() = default;
     virtual void SetFontName(const QString& name) = 0;
     virtual void SetFontSize(float points) = 0;

@@ -14,7 +14,7 @@ struct VersionRecord {
 
 // What the program knows about itself: its title, its directory and its version record.
 class ProgramFacts {
-public:
+  public:
     virtual ~ProgramFacts() = default;
     // "YRN".
     virtual QString AppTitle() const = 0;

@@ -7,9 +7,13 @@
 #include <QRegularExpression>
 #include <QTextLayout>
 
-void QtPrinter::SetFontName(const QString& name) { font_.setFamily(name); }
+void QtPrinter::SetFontName(const QString& name) {
+    font_.setFamily(name);
+}
 
-void QtPrinter::SetFontSize(float points) { font_.setPointSizeF(points); }
+void QtPrinter::SetFontSize(float points) {
+    font_.setPointSizeF(points);
+}
 
 void QtPrinter::Print(const QString& text) {
     static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));

@@ -10,7 +10,7 @@ class QPrinter;
 // Prints on a Qt printer: the lines gathered since the last EndDoc are laid out when the
 // document ends, broken onto new pages when a page is full and wrapped where wider than it.
 class QtPrinter final : public Printer {
-public:
+  public:
     explicit QtPrinter(QPrinter& printer) : printer_(printer) {}
 
     void SetFontName(const QString& name) override;
@@ -18,7 +18,7 @@ public:
     void Print(const QString& text) override;
     void EndDoc() override;
 
-private:
+  private:
     struct Line {
         QString Text;
         QFont Font;

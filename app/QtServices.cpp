@@ -12,8 +12,8 @@
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QMessageBox>
-#include <QPrintDialog>
 #include <QPointer>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QWidget>
 
@@ -25,10 +25,10 @@ namespace {
 // A message box that only its buttons answer: Esc and the close box do nothing, as with the
 // Yes/No boxes users know, so that no stray key discards a question about their text.
 class AnswerOnlyBox final : public QMessageBox {
-public:
+  public:
     using QMessageBox::QMessageBox;
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override {
         if (event->key() == Qt::Key_Escape && buttons().size() > 1)
             return;
@@ -45,14 +45,16 @@ protected:
 
 } // namespace
 
-QWidget* DialogParent() { return QApplication::activeWindow(); }
+QWidget* DialogParent() {
+    return QApplication::activeWindow();
+}
 
 namespace {
 
 // Gives the window back its activation when a modal dialog over it closes: window managers do
 // so, and without one the window's shortcuts would stay dead although it has the keyboard.
 class ReactivateAfter {
-public:
+  public:
     explicit ReactivateAfter(QWidget* window) : window_(window) {}
     ~ReactivateAfter() {
         if (window_ && window_->isVisible())
@@ -61,7 +63,7 @@ public:
     ReactivateAfter(const ReactivateAfter&) = delete;
     ReactivateAfter& operator=(const ReactivateAfter&) = delete;
 
-private:
+  private:
     QPointer<QWidget> window_;
 };
 
@@ -82,14 +84,21 @@ QtServices::QtServices()
 
 QtServices::~QtServices() = default;
 
-QString QtServices::AppTitle() const { return QStringLiteral("YRN"); }
+QString QtServices::AppTitle() const {
+    return QStringLiteral("YRN");
+}
 
-QString QtServices::AppPath() const { return QCoreApplication::applicationDirPath(); }
+QString QtServices::AppPath() const {
+    return QCoreApplication::applicationDirPath();
+}
 
 VersionRecord QtServices::AppVersion() const {
-    return {QStringLiteral(YRN_PRODUCT_NAME), QStringLiteral(YRN_COMPANY_NAME),
-            QStringLiteral(YRN_COMMENTS),     YRN_VERSION_MAJOR,
-            YRN_VERSION_MINOR,                YRN_VERSION_REVISION};
+    return {QStringLiteral(YRN_PRODUCT_NAME),
+            QStringLiteral(YRN_COMPANY_NAME),
+            QStringLiteral(YRN_COMMENTS),
+            YRN_VERSION_MAJOR,
+            YRN_VERSION_MINOR,
+            YRN_VERSION_REVISION};
 }
 
 int QtServices::MsgBox(const QString& prompt, int style, const QString& title) {
@@ -148,7 +157,9 @@ std::optional<int> QtServices::ShowPrintDialog(const QString& title) {
     return copies;
 }
 
-Printer& QtServices::GetPrinter() { return *qtPrinter_; }
+Printer& QtServices::GetPrinter() {
+    return *qtPrinter_;
+}
 
 void QtServices::ShowModeless(QWidget* window) {
     window->show();
@@ -156,9 +167,13 @@ void QtServices::ShowModeless(QWidget* window) {
     window->activateWindow();
 }
 
-void QtServices::Unload(QWidget* window) { window->close(); }
+void QtServices::Unload(QWidget* window) {
+    window->close();
+}
 
-void QtServices::Enable(QWidget* window, bool enabled) { window->setEnabled(enabled); }
+void QtServices::Enable(QWidget* window, bool enabled) {
+    window->setEnabled(enabled);
+}
 
 void QtServices::SetWaitCursor(QWidget* window, bool on) {
     if (on)
@@ -183,9 +198,13 @@ QString QtServices::ClipboardGetText() {
     return clipboard->text();
 }
 
-QString QtServices::CurrentDateText() const { return LocalTimeText(nl_langinfo(D_FMT)); }
+QString QtServices::CurrentDateText() const {
+    return LocalTimeText(nl_langinfo(D_FMT));
+}
 
-QString QtServices::CurrentTimeText() const { return LocalTimeText(nl_langinfo(T_FMT)); }
+QString QtServices::CurrentTimeText() const {
+    return LocalTimeText(nl_langinfo(T_FMT));
+}
 
 void QtServices::EndProgram() {
     ended_ = true;

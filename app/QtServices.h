@@ -9,7 +9,7 @@ class QtPrinter;
 
 // The services on Qt: real message boxes, file and print dialogs, the system clipboard.
 class QtServices : public Services {
-public:
+  public:
     QtServices();
     ~QtServices() override;
 
@@ -36,7 +36,7 @@ public:
     void EndProgram() override;
     bool ProgramEnded() const override { return ended_; }
 
-private:
+  private:
     std::unique_ptr<QPrinter> printer_;
     std::unique_ptr<QtPrinter> qtPrinter_;
     bool ended_ = false;

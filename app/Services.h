@@ -34,7 +34,7 @@ struct FileDialogRequest {
 // The window and dialog services that the program asks of its platform. The Qt implementation
 // serves the real program; tests put a double in its place that answers the dialogs.
 class Services : public ProgramFacts {
-public:
+  public:
     // Dialogs and messages. Modal; the caller waits for the answer.
     virtual int MsgBox(const QString& prompt, int style, const QString& title) = 0;
     // The full path chosen, or the empty text when the user cancelled.

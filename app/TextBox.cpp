@@ -19,20 +19,27 @@ namespace {
 // The editing commands a plain text box has; the editor's other bindings (duplicate line,
 // transpose, change case, zoom, overtype, ...) are removed so no key does anything surprising.
 constexpr std::array KeptCommands = {
-    QsciCommand::LineDown,       QsciCommand::LineDownExtend,    QsciCommand::LineUp,
-    QsciCommand::LineUpExtend,   QsciCommand::LineScrollDown,    QsciCommand::LineScrollUp,
-    QsciCommand::CharLeft,       QsciCommand::CharLeftExtend,    QsciCommand::CharRight,
-    QsciCommand::CharRightExtend, QsciCommand::WordLeft,         QsciCommand::WordLeftExtend,
-    QsciCommand::WordRight,      QsciCommand::WordRightExtend,   QsciCommand::Home,
-    QsciCommand::HomeExtend,     QsciCommand::VCHome,            QsciCommand::VCHomeExtend,
-    QsciCommand::LineEnd,        QsciCommand::LineEndExtend,     QsciCommand::DocumentStart,
-    QsciCommand::DocumentStartExtend, QsciCommand::DocumentEnd,  QsciCommand::DocumentEndExtend,
-    QsciCommand::PageUp,         QsciCommand::PageUpExtend,      QsciCommand::PageDown,
-    QsciCommand::PageDownExtend, QsciCommand::Delete,            QsciCommand::DeleteBack,
-    QsciCommand::DeleteWordLeft, QsciCommand::DeleteWordRight,   QsciCommand::SelectAll,
-    QsciCommand::SelectionCut,   QsciCommand::SelectionCopy,     QsciCommand::Paste,
-    QsciCommand::Newline,        QsciCommand::Tab,               QsciCommand::Cancel,
-    QsciCommand::Undo,           QsciCommand::Redo,
+    QsciCommand::LineDown,       QsciCommand::LineDownExtend,
+    QsciCommand::LineUp,         QsciCommand::LineUpExtend,
+    QsciCommand::LineScrollDown, QsciCommand::LineScrollUp,
+    QsciCommand::CharLeft,       QsciCommand::CharLeftExtend,
+    QsciCommand::CharRight,      QsciCommand::CharRightExtend,
+    QsciCommand::WordLeft,       QsciCommand::WordLeftExtend,
+    QsciCommand::WordRight,      QsciCommand::WordRightExtend,
+    QsciCommand::Home,           QsciCommand::HomeExtend,
+    QsciCommand::VCHome,         QsciCommand::VCHomeExtend,
+    QsciCommand::LineEnd,        QsciCommand::LineEndExtend,
+    QsciCommand::DocumentStart,  QsciCommand::DocumentStartExtend,
+    QsciCommand::DocumentEnd,    QsciCommand::DocumentEndExtend,
+    QsciCommand::PageUp,         QsciCommand::PageUpExtend,
+    QsciCommand::PageDown,       QsciCommand::PageDownExtend,
+    QsciCommand::Delete,         QsciCommand::DeleteBack,
+    QsciCommand::DeleteWordLeft, QsciCommand::DeleteWordRight,
+    QsciCommand::SelectAll,      QsciCommand::SelectionCut,
+    QsciCommand::SelectionCopy,  QsciCommand::Paste,
+    QsciCommand::Newline,        QsciCommand::Tab,
+    QsciCommand::Cancel,         QsciCommand::Undo,
+    QsciCommand::Redo,
 };
 
 // Decodes one code point of valid UTF-8 at p (below end); returns false on a bad sequence.
@@ -181,7 +188,9 @@ void TextBox::SetSelText(const QString& text) {
     SendScintilla(SCI_GOTOPOS, static_cast<unsigned long>(SendScintilla(SCI_GETTARGETEND)));
 }
 
-int TextBox::SelStart() const { return Units(SendScintilla(SCI_GETSELECTIONSTART)); }
+int TextBox::SelStart() const {
+    return Units(SendScintilla(SCI_GETSELECTIONSTART));
+}
 
 void TextBox::SetSelStart(int start) {
     SendScintilla(SCI_SETSEL, BytePosition(start), BytePosition(start));
@@ -190,7 +199,8 @@ void TextBox::SetSelStart(int start) {
 int TextBox::SelLength() const {
     const long start = SendScintilla(SCI_GETSELECTIONSTART);
     const long end = SendScintilla(SCI_GETSELECTIONEND);
-    return static_cast<int>(SendScintilla(SCI_COUNTCODEUNITS, static_cast<unsigned long>(start), end));
+    return static_cast<int>(
+        SendScintilla(SCI_COUNTCODEUNITS, static_cast<unsigned long>(start), end));
 }
 
 void TextBox::SetSelLength(int length) {
@@ -241,7 +251,8 @@ void TextBox::keyPressEvent(QKeyEvent* event) {
     if (maxLength_ > 0) {
         const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
         const QString typed = event->text();
-        const qsizetype adds = enter ? 2 : (!typed.isEmpty() && typed[0].isPrint() ? typed.size() : 0);
+        const qsizetype adds =
+            enter ? 2 : (!typed.isEmpty() && typed[0].isPrint() ? typed.size() : 0);
         if (adds > 0 && !(event->modifiers() & Qt::ControlModifier) && adds > Room()) {
             event->accept();
             return;

@@ -11,7 +11,7 @@
 class TextBox final : public QsciScintilla {
     Q_OBJECT
 
-public:
+  public:
     explicit TextBox(QWidget* parent = nullptr);
 
     QString Text() const;
@@ -40,18 +40,18 @@ public:
     // Frees a key for the window's menu: the editor no longer claims it.
     void ReleaseKey(QKeyCombination key);
 
-signals:
+  signals:
     // The text changed, by typing, pasting, deleting or assignment.
     void Change();
     void ContextMenuWanted(const QPoint& globalPos);
 
-protected:
+  protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     QByteArray fromMimeData(const QMimeData* source, bool& rectangular) const override;
 
-private:
+  private:
     // How many characters the maximum length still allows in place of the selection.
     qsizetype Room() const;
     QString Fitted(const QString& text) const;

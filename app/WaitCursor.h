@@ -5,7 +5,7 @@
 
 // The wait cursor over one window while a file is open; put back on every path.
 class WaitCursor final : public BusyIndicator {
-public:
+  public:
     WaitCursor(Services& services, QWidget* window) : services_(services), window_(window) {}
     ~WaitCursor() override { End(); }
     WaitCursor(const WaitCursor&) = delete;
@@ -22,7 +22,7 @@ public:
         on_ = false;
     }
 
-private:
+  private:
     Services& services_;
     QWidget* window_;
     bool on_ = false;

@@ -40,8 +40,8 @@ const MenuRow MenuTable[] = {
      &frmMain::menuNew_Click},
     {&frmMain::menuOpen, "menuOpen", &frmMain::menuFile, u"Открыть", Qt::CTRL | Qt::Key_O, true,
      &frmMain::menuOpen_Click},
-    {&frmMain::menuSave, "menuSave", &frmMain::menuFile, u"Сохранить", Qt::CTRL | Qt::Key_S,
-     false, &frmMain::menuSave_Click},
+    {&frmMain::menuSave, "menuSave", &frmMain::menuFile, u"Сохранить", Qt::CTRL | Qt::Key_S, false,
+     &frmMain::menuSave_Click},
     {&frmMain::menuSaveAs, "menuSaveAs", &frmMain::menuFile, u"Сохранить как...", None, false,
      &frmMain::menuSaveAs_Click},
     {&frmMain::menuSeparx, "menuSeparx", &frmMain::menuFile, u"-", None, true, nullptr},
@@ -55,8 +55,8 @@ const MenuRow MenuTable[] = {
      &frmMain::menuCut_Click},
     {&frmMain::menuCopy, "menuCopy", &frmMain::menuEdit, u"Копировать", Qt::CTRL | Qt::Key_C, true,
      &frmMain::menuCopy_Click},
-    {&frmMain::menuPaste, "menuPaste", &frmMain::menuEdit, u"Вставить", Qt::CTRL | Qt::Key_V,
-     true, &frmMain::menuPaste_Click},
+    {&frmMain::menuPaste, "menuPaste", &frmMain::menuEdit, u"Вставить", Qt::CTRL | Qt::Key_V, true,
+     &frmMain::menuPaste_Click},
     {&frmMain::menuSepar2, "menuSepar2", &frmMain::menuEdit, u"-", None, true, nullptr},
     {&frmMain::menuSelect, "menuSelect", &frmMain::menuEdit, u"Выделить все", Qt::CTRL | Qt::Key_A,
      true, &frmMain::menuSelect_Click},
@@ -71,8 +71,8 @@ const MenuRow MenuTable[] = {
     {&frmMain::menuKey, "menuKey", &frmMain::menuCrypto, u"Ключ", None, true,
      &frmMain::menuKey_Click},
     {&frmMain::menuHelp, "menuHelp", nullptr, u"Справка", None, true, nullptr},
-    {&frmMain::menuAbout, "menuAbout", &frmMain::menuHelp, u"О программе", QKeyCombination(Qt::Key_F1),
-     true, &frmMain::menuAbout_Click},
+    {&frmMain::menuAbout, "menuAbout", &frmMain::menuHelp, u"О программе",
+     QKeyCombination(Qt::Key_F1), true, &frmMain::menuAbout_Click},
 };
 
 } // namespace
@@ -148,7 +148,9 @@ void frmMain::Run(void (frmMain::*command)()) {
     }
 }
 
-void frmMain::ShowFailure(const Failure& failure) { ReportFailure(services_, failure); }
+void frmMain::ShowFailure(const Failure& failure) {
+    ReportFailure(services_, failure);
+}
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {
     if (watched == client_ && event->type() == QEvent::Resize)
@@ -196,4 +198,6 @@ void frmMain::ShowEditorMenu(const QPoint& globalPos) {
     menu.exec(globalPos);
 }
 
-void frmMain::menuExit_Click() { ExitProgram(); }
+void frmMain::menuExit_Click() {
+    ExitProgram();
+}

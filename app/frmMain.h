@@ -19,7 +19,7 @@ class mdlCrypto;
 class frmMain final : public QMainWindow {
     Q_OBJECT
 
-public:
+  public:
     frmMain(Services& services, mdlCrypto& crypto);
     ~frmMain() override;
     frmMain(const frmMain&) = delete;
@@ -86,11 +86,11 @@ public:
     void menuKey_Click();
     void menuAbout_Click();
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     void BuildMenus();
     void Form_Resize();
     // Runs a command; a failure that the command does not handle is shown and the program goes on.
@@ -107,6 +107,10 @@ private:
     bool TrySaveDocument();
     // Whether the text may be saved: asks first when it holds characters the file cannot hold.
     bool ConfirmCodePageLoss();
+    // The save dialog, starting from "Новый файл"; the empty text when the user cancelled.
+    QString AskSavePath(const QString& title);
+    // Writes a document file; false, after a message, when it could not be written.
+    bool WriteDocument(const QString& path, const QString& text);
     void SaveDocument();
     void OpenDocument();
     void NewDocument();

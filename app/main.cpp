@@ -1,6 +1,6 @@
+#include "app/Icon.h"
 #include "app/QtServices.h"
 #include "app/frmMain.h"
-#include "app/Icon.h"
 #include "app/mdlMain.h"
 #include "cipher/mdlCrypto.h"
 
@@ -17,8 +17,7 @@ int main(int argc, char* argv[]) {
     // The whole interface is Russian, Qt's own dialogs too, whatever the system's language.
     QTranslator qtTranslator;
     if (qtTranslator.load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"),
-                          QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+                          QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtTranslator);
 
     QtServices services;

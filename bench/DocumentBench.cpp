@@ -24,8 +24,8 @@ QTemporaryDir& Folder() {
 QString CyrillicFile(int megabytes) {
     const QString path = Folder().filePath(QStringLiteral("doc-%1.txt").arg(megabytes));
     if (!QFile::exists(path)) {
-        const QByteArray line = CodePage::FromText(
-            QStringLiteral("Съешь же ещё этих мягких французских булок, да выпей чаю. 0123456789\r\n"));
+        const QByteArray line = CodePage::FromText(QStringLiteral(
+            "Съешь же ещё этих мягких французских булок, да выпей чаю. 0123456789\r\n"));
         QByteArray bytes;
         const qsizetype size = qsizetype(megabytes) * 1024 * 1024;
         bytes.reserve(size);
@@ -106,7 +106,7 @@ void BM_ChangedTest(benchmark::State& state) {
 BENCHMARK(BM_ChangedTest)->Apply(Sizes);
 
 class BenchProgram final : public ProgramFacts {
-public:
+  public:
     QString AppTitle() const override { return QStringLiteral("YRN"); }
     QString AppPath() const override { return Folder().path(); }
     VersionRecord AppVersion() const override { return {}; }

@@ -96,7 +96,9 @@ frmKey::frmKey(Services& services, QWidget* mainWindow)
     txtKey->setFocus();
 }
 
-QString frmKey::KeyPath() const { return KeyPathOf(services_.AppPath()); }
+QString frmKey::KeyPath() const {
+    return KeyPathOf(services_.AppPath());
+}
 
 bool frmKey::Form_Load() {
     services_.Enable(mainWindow_, false);
@@ -115,9 +117,13 @@ void frmKey::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-void frmKey::Form_Unload() { services_.Enable(mainWindow_, true); }
+void frmKey::Form_Unload() {
+    services_.Enable(mainWindow_, true);
+}
 
-void frmKey::txtKey_Change() { lblLenth->setText(QString::number(txtKey->TextLength())); }
+void frmKey::txtKey_Change() {
+    lblLenth->setText(QString::number(txtKey->TextLength()));
+}
 
 void frmKey::cmdSave_Click() {
     const QString key = txtKey->Text();
@@ -139,7 +145,9 @@ void frmKey::cmdSave_Click() {
     }
 }
 
-void frmKey::cmdCancel_Click() { services_.Unload(this); }
+void frmKey::cmdCancel_Click() {
+    services_.Unload(this);
+}
 
 void frmKey::ReadKeyFile() {
     QString line;

@@ -12,7 +12,7 @@ class TextBox;
 class frmKey final : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     frmKey(Services& services, QWidget* mainWindow);
     frmKey(const frmKey&) = delete;
     frmKey& operator=(const frmKey&) = delete;
@@ -27,10 +27,10 @@ public:
     // window enabled again, when the key file cannot be read: the dialog is then not shown.
     bool Form_Load();
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     void Form_Unload();
     void txtKey_Change();
     void cmdSave_Click();

@@ -22,7 +22,9 @@ Failure TextTooLong() {
 
 mdlCrypto::mdlCrypto(const ProgramFacts& program) : program_(program) {}
 
-QString mdlCrypto::KeyPath() const { return KeyPathOf(program_.AppPath()); }
+QString mdlCrypto::KeyPath() const {
+    return KeyPathOf(program_.AppPath());
+}
 
 void mdlCrypto::LoadKey() {
     // The key read belongs to no window, so it shows no wait cursor.
@@ -35,8 +37,7 @@ void mdlCrypto::BuildKeyTable() {
     KeyTableSize = 65536;
     KeyBytes = CodePage::FromText(KeyText);
     if (KeyBytes.size() > 32767)
-        throw Failure(ErrorNumber::Overflow, KeyPath(),
-                      QStringLiteral("Ключ длиннее 32767 байт."));
+        throw Failure(ErrorNumber::Overflow, KeyPath(), QStringLiteral("Ключ длиннее 32767 байт."));
     KeyLength = ToInt16(KeyBytes.size());
     KeyTable.assign(static_cast<std::size_t>(KeyTableSize), 0);
     if (KeyLength == 0)

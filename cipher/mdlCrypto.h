@@ -14,7 +14,7 @@ QString KeyPathOf(const QString& programDirectory);
 // The cipher: a repeating-key XOR over the code-page bytes of a text. The key is the first line
 // of the key file, read again, with the key table rebuilt, at start-up and before every transform.
 class mdlCrypto final {
-public:
+  public:
     explicit mdlCrypto(const ProgramFacts& program);
 
     // The key state; written only by BuildKeyTable (KeyText through LoadKey).
@@ -35,6 +35,6 @@ public:
 
     QString KeyPath() const;
 
-private:
+  private:
     const ProgramFacts& program_;
 };

@@ -11,15 +11,23 @@ void frmMain::menuCut_Click() {
     txtFile->SetSelText(QString());
 }
 
-void frmMain::menuCopy_Click() { services_.ClipboardSetText(txtFile->SelText()); }
+void frmMain::menuCopy_Click() {
+    services_.ClipboardSetText(txtFile->SelText());
+}
 
-void frmMain::menuPaste_Click() { txtFile->SetSelText(services_.ClipboardGetText()); }
+void frmMain::menuPaste_Click() {
+    txtFile->SetSelText(services_.ClipboardGetText());
+}
 
 void frmMain::menuSelect_Click() {
     txtFile->SetSelStart(0);
     txtFile->SetSelLength(static_cast<int>(txtFile->TextLength()));
 }
 
-void frmMain::menuDate_Click() { txtFile->SetSelText(services_.CurrentDateText()); }
+void frmMain::menuDate_Click() {
+    txtFile->SetSelText(services_.CurrentDateText());
+}
 
-void frmMain::menuTime_Click() { txtFile->SetSelText(services_.CurrentTimeText()); }
+void frmMain::menuTime_Click() {
+    txtFile->SetSelText(services_.CurrentTimeText());
+}

@@ -8,7 +8,9 @@
 
 #include <cstdint>
 
-void frmMain::menuPrint_Click() { PrintDocument(); }
+void frmMain::menuPrint_Click() {
+    PrintDocument();
+}
 
 void frmMain::PrintDocument() {
     CommonDialog2.DialogTitle = QStringLiteral("Печать");

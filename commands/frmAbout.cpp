@@ -66,7 +66,9 @@ void frmAbout::Form_Load() {
     lblAutor->setText(QStringLiteral("Автор: ") + version.Comments);
 }
 
-void frmAbout::kmdOk_Click() { services_.Unload(this); }
+void frmAbout::kmdOk_Click() {
+    services_.Unload(this);
+}
 
 void frmMain::menuAbout_Click() {
     if (!aboutBox_)

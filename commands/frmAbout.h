@@ -10,7 +10,7 @@ class Services;
 class frmAbout final : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     explicit frmAbout(Services& services);
     frmAbout(const frmAbout&) = delete;
     frmAbout& operator=(const frmAbout&) = delete;
@@ -21,7 +21,7 @@ public:
     QLabel* lblCompany = nullptr;
     QLabel* lblVersion = nullptr;
 
-private:
+  private:
     void Form_Load();
     void kmdOk_Click();
 

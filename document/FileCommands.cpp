@@ -19,7 +19,9 @@ const QString NewFileName = QStringLiteral("Новый файл");
 
 } // namespace
 
-bool frmMain::TextChanged() const { return !txtFile->TextEquals(SavedText); }
+bool frmMain::TextChanged() const {
+    return !txtFile->TextEquals(SavedText);
+}
 
 void frmMain::ApplyCaption() {
     // Qt reads "[*]" in a title as its modified mark; doubled, it shows as it stands in the path.
@@ -83,7 +85,9 @@ void frmMain::menuOpen_Click() {
         OpenDocument();
 }
 
-void frmMain::menuSave_Click() { TrySaveDocument(); }
+void frmMain::menuSave_Click() {
+    TrySaveDocument();
+}
 
 void frmMain::menuSaveAs_Click() {
     if (ConfirmCodePageLoss())
@@ -122,20 +126,28 @@ void frmMain::OpenDocument() {
     EnableDocumentMenus();
 }
 
-void frmMain::NewDocument() {
-    CommonDialog1.DialogTitle = QStringLiteral("Создать");
+QString frmMain::AskSavePath(const QString& title) {
+    CommonDialog1.DialogTitle = title;
     CommonDialog1.FileName = NewFileName;
     CommonDialog1.ShowSave();
-    if (CommonDialog1.FileName.isEmpty())
-        return;
-    const QString path = CommonDialog1.FileName;
+    return CommonDialog1.FileName;
+}
+
+bool frmMain::WriteDocument(const QString& path, const QString& text) {
     try {
         WaitCursor wait(services_, this);
-        WriteTextFile(path, QString(), &wait);
+        WriteTextFile(path, text, &wait);
+        return true;
     } catch (const Failure& failure) {
         ShowFailure(failure);
-        return;
+        return false;
     }
+}
+
+void frmMain::NewDocument() {
+    const QString path = AskSavePath(QStringLiteral("Создать"));
+    if (path.isEmpty() || !WriteDocument(path, QString()))
+        return;
     txtFile->SetText(QString());
     SavedText.clear();
     DocumentPath = path;
@@ -145,20 +157,10 @@ void frmMain::NewDocument() {
 }
 
 void frmMain::SaveDocumentAs() {
-    CommonDialog1.DialogTitle = QStringLiteral("Сохранить как...");
-    CommonDialog1.FileName = NewFileName;
-    CommonDialog1.ShowSave();
-    if (CommonDialog1.FileName.isEmpty())
-        return;
-    const QString path = CommonDialog1.FileName;
+    const QString path = AskSavePath(QStringLiteral("Сохранить как..."));
     const QString text = txtFile->Text();
-    try {
-        WaitCursor wait(services_, this);
-        WriteTextFile(path, text, &wait);
-    } catch (const Failure& failure) {
-        ShowFailure(failure);
+    if (path.isEmpty() || !WriteDocument(path, text))
         return;
-    }
     SavedText = text;
     DocumentPath = path;
     ApplyCaption();

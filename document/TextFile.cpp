@@ -19,11 +19,13 @@ FileFaultHook& Hook() {
     return hook;
 }
 
-bool Injected(FileStep step, const QString& path) { return Hook() && Hook()(step, path); }
+bool Injected(FileStep step, const QString& path) {
+    return Hook() && Hook()(step, path);
+}
 
 // Begins the busy indication for its lifetime.
 class BusyScope {
-public:
+  public:
     explicit BusyScope(BusyIndicator* busy) : busy_(busy) {
         if (busy_)
             busy_->Begin();
@@ -35,13 +37,13 @@ public:
     BusyScope(const BusyScope&) = delete;
     BusyScope& operator=(const BusyScope&) = delete;
 
-private:
+  private:
     BusyIndicator* busy_;
 };
 
 // A file descriptor that is closed on every path.
 class UniqueFd {
-public:
+  public:
     explicit UniqueFd(int fd) : fd_(fd) {}
     ~UniqueFd() {
         if (fd_ >= 0)
@@ -51,7 +53,7 @@ public:
     UniqueFd& operator=(const UniqueFd&) = delete;
     int get() const { return fd_; }
 
-private:
+  private:
     int fd_;
 };
 
@@ -100,7 +102,8 @@ QByteArray ReadBytes(int fd, const QString& path, bool stopAtCr) {
         if (Injected(FileStep::Read, path))
             throw Failure(ErrorNumber::DeviceIO, path);
         const qsizetype old = bytes.size();
-        const qsizetype want = stopAtCr ? Chunk : std::max<qsizetype>(Chunk, bytes.capacity() - old);
+        const qsizetype want =
+            stopAtCr ? Chunk : std::max<qsizetype>(Chunk, bytes.capacity() - old);
         if (old + want > MaxFileBytes + Chunk)
             throw Failure(ErrorNumber::FileTooLarge, path);
         bytes.resize(old + want);
@@ -120,6 +123,14 @@ QByteArray ReadBytes(int fd, const QString& path, bool stopAtCr) {
     return bytes;
 }
 
+// Opens, checks and reads a regular file, all of it or up to its first CR, and closes it.
+QByteArray ReadRegularFile(const QString& path, BusyIndicator* busy, bool stopAtCr) {
+    UniqueFd fd(OpenForInput(path));
+    CheckRegularFile(fd.get(), path);
+    BusyScope scope(busy);
+    return ReadBytes(fd.get(), path, stopAtCr);
+}
+
 ErrorNumber WriteErrorNumber(const QSaveFile& file) {
     return file.error() == QFileDevice::ResourceError ? ErrorNumber::DiskFull
                                                       : ErrorNumber::DeviceIO;
@@ -127,7 +138,9 @@ ErrorNumber WriteErrorNumber(const QSaveFile& file) {
 
 } // namespace
 
-void SetFileFaultHook(FileFaultHook hook) { Hook() = std::move(hook); }
+void SetFileFaultHook(FileFaultHook hook) {
+    Hook() = std::move(hook);
+}
 
 QByteArray FileBytesOf(QStringView text) {
     QByteArray bytes = CodePage::FromText(text);
@@ -177,24 +190,11 @@ void WriteTextFile(const QString& path, QStringView text, BusyIndicator* busy,
 }
 
 QString ReadTextFile(const QString& path, BusyIndicator* busy) {
-    UniqueFd fd(OpenForInput(path));
-    CheckRegularFile(fd.get(), path);
-    QByteArray bytes;
-    {
-        BusyScope scope(busy);
-        bytes = ReadBytes(fd.get(), path, false);
-    }
-    return TextOfFileBytes(bytes);
+    return TextOfFileBytes(ReadRegularFile(path, busy, false));
 }
 
 QString ReadFirstLine(const QString& path, BusyIndicator* busy) {
-    UniqueFd fd(OpenForInput(path));
-    CheckRegularFile(fd.get(), path);
-    QByteArray bytes;
-    {
-        BusyScope scope(busy);
-        bytes = ReadBytes(fd.get(), path, true);
-    }
+    const QByteArray bytes = ReadRegularFile(path, busy, true);
     if (bytes.isEmpty())
         throw Failure(ErrorNumber::InputPastEndOfFile, path);
     return FirstLineOfBytes(bytes);

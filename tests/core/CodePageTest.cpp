@@ -19,10 +19,10 @@ TEST(CodePage, KnownCharactersOfTheTable) {
     struct Row {
         unsigned char byte;
         char16_t ch;
-    } rows[] = {{0x00, 0x0000}, {0x41, u'A'},    {0x7F, 0x007F}, {0x80, u'Ђ'},
-                {0x88, u'€'},   {0x98, 0x0098},  {0xA8, u'Ё'},   {0xB8, u'ё'},
-                {0xB9, u'№'},   {0xC0, u'А'},    {0xDF, u'Я'},   {0xE0, u'а'},
-                {0xFF, u'я'},   {0xA0, 0x00A0},  {0x96, 0x2013}, {0xAD, 0x00AD}};
+    } rows[] = {{0x00, 0x0000}, {0x41, u'A'},   {0x7F, 0x007F}, {0x80, u'Ђ'},
+                {0x88, u'€'},   {0x98, 0x0098}, {0xA8, u'Ё'},   {0xB8, u'ё'},
+                {0xB9, u'№'},   {0xC0, u'А'},   {0xDF, u'Я'},   {0xE0, u'а'},
+                {0xFF, u'я'},   {0xA0, 0x00A0}, {0x96, 0x2013}, {0xAD, 0x00AD}};
     for (const Row& row : rows) {
         EXPECT_EQ(CodePage::CharOf(row.byte), row.ch) << int(row.byte);
         EXPECT_EQ(CodePage::FromText(QString(QChar(row.ch))), QByteArray(1, char(row.byte)));

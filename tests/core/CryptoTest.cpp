@@ -13,7 +13,7 @@
 namespace {
 
 class TempProgram final : public ProgramFacts {
-public:
+  public:
     QTemporaryDir dir;
     QString AppTitle() const override { return QStringLiteral("YRN"); }
     QString AppPath() const override { return dir.path(); }
@@ -21,19 +21,12 @@ public:
 };
 
 class CryptoTest : public ::testing::Test {
-protected:
-    void SetKeyFile(const QByteArray& bytes) { WriteFileBytes(program.dir.filePath("key.log"), bytes); }
+  protected:
+    void SetKeyFile(const QByteArray& bytes) {
+        WriteFileBytes(program.dir.filePath("key.log"), bytes);
+    }
     QByteArray Crypt(const QByteArray& textBytes) {
         return CodePage::FromText(crypto.CryptText(CodePage::ToText(textBytes)));
-    }
-    ErrorNumber FailureOf(const std::function<void()>& action) {
-        try {
-            action();
-        } catch (const Failure& failure) {
-            return failure.Number();
-        }
-        ADD_FAILURE() << "no failure";
-        return ErrorNumber::Cancelled;
     }
     TempProgram program;
     mdlCrypto crypto{program};
@@ -50,8 +43,8 @@ TEST_F(CryptoTest, KeyFilesAsTheTableBuildSeesThem) {
     struct Row {
         const char* name;
         QByteArray file;
-        QByteArray key;        // when the build succeeds
-        ErrorNumber failure;   // otherwise
+        QByteArray key;      // when the build succeeds
+        ErrorNumber failure; // otherwise
     } rows[] = {
         {"CR LF", "abc\r\nzzz\r\n", "abc", {}},
         {"lone CR", "abc\rzzz", "abc", {}},
@@ -75,8 +68,10 @@ TEST_F(CryptoTest, KeyFilesAsTheTableBuildSeesThem) {
         EXPECT_EQ(crypto.KeyLength, row.key.size());
         ASSERT_EQ(crypto.KeyTable.size(), 65536u);
         EXPECT_EQ(crypto.KeyTableSize, 65536);
-        for (std::size_t i : {std::size_t(0), std::size_t(1), std::size_t(32766), std::size_t(65535)})
-            EXPECT_EQ(crypto.KeyTable[i], static_cast<unsigned char>(row.key[qsizetype(i % row.key.size())]));
+        for (std::size_t i :
+             {std::size_t(0), std::size_t(1), std::size_t(32766), std::size_t(65535)})
+            EXPECT_EQ(crypto.KeyTable[i],
+                      static_cast<unsigned char>(row.key[qsizetype(i % row.key.size())]));
     }
     std::remove(program.dir.filePath("key.log").toLocal8Bit().constData());
     EXPECT_EQ(FailureOf([&] { crypto.BuildKeyTable(); }), ErrorNumber::FileNotFound);

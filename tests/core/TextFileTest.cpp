@@ -1,6 +1,6 @@
+#include "document/TextFile.h"
 #include "app/CodePage.h"
 #include "app/Failure.h"
-#include "document/TextFile.h"
 
 #include "support/Files.h"
 
@@ -17,25 +17,15 @@
 namespace {
 
 class CountingBusy final : public BusyIndicator {
-public:
+  public:
     int Begun = 0;
     int Ended = 0;
     void Begin() override { ++Begun; }
     void End() override { ++Ended; }
 };
 
-ErrorNumber FailureOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Failure& failure) {
-        return failure.Number();
-    }
-    ADD_FAILURE() << "no failure";
-    return ErrorNumber::Cancelled;
-}
-
 class TextFileTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { SetFileFaultHook({}); }
     QString Path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
     QStringList Entries() const {
@@ -108,12 +98,9 @@ TEST_F(TextFileTest, FirstLineRule) {
         QByteArray file;
         QString line;
     } rows[] = {
-        {"CR LF", "key\r\nrest\r\n", "key"},
-        {"lone CR", "key\rrest", "key"},
-        {"end of file", "key", "key"},
-        {"LF lines", "a\nb\nc\n", "a\nb\nc\n"},
-        {"LF then CR LF", "a\nb\r\nc", "a\nb"},
-        {"starts with CR LF", "\r\nkey", ""},
+        {"CR LF", "key\r\nrest\r\n", "key"},    {"lone CR", "key\rrest", "key"},
+        {"end of file", "key", "key"},          {"LF lines", "a\nb\nc\n", "a\nb\nc\n"},
+        {"LF then CR LF", "a\nb\r\nc", "a\nb"}, {"starts with CR LF", "\r\nkey", ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

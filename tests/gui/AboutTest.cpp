@@ -8,7 +8,7 @@
 namespace {
 
 class AboutBox : public MainWindowFixture {
-protected:
+  protected:
     QList<frmAbout*> Boxes() const {
         QList<frmAbout*> boxes;
         for (QWidget* w : QApplication::topLevelWidgets())

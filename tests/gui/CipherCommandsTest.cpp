@@ -8,8 +8,8 @@ using CipherCommands = MainWindowFixture;
 
 TEST_F(CipherCommands, EncryptSaveReopenDecryptGivesBackEveryCharacter) {
     const QString path = Path("secret.yrn");
-    const QString original = AllCodePageCharacters() + QStringLiteral("\r\nПривет\r\rмир\n") +
-                             AllCodePageCharacters();
+    const QString original =
+        AllCodePageCharacters() + QStringLiteral("\r\nПривет\r\rмир\n") + AllCodePageCharacters();
     WriteFileBytes(services.KeyPath(), "\xca\xeb\xfe\xf7 key\r\n");
     TypedDocument(path, original);
     window->menuCrypt->trigger();

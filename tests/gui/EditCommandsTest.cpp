@@ -6,7 +6,7 @@
 namespace {
 
 class EditCommands : public MainWindowFixture {
-protected:
+  protected:
     void SetUp() override {
         MainWindowFixture::SetUp();
         NewDocument(Path("doc.txt"));
@@ -34,8 +34,8 @@ TEST_F(EditCommands, EachCommandOverTheEditorStates) {
         {"paste at the caret", &frmMain::menuPaste, "ad", 1, 0, "bc", "abcd", "bc", 3},
         {"paste over a selection", &frmMain::menuPaste, "aXXd", 1, 2, "bc", "abcd", "bc", 3},
         {"paste an empty clipboard", &frmMain::menuPaste, "aXd", 1, 1, "", "ad", "", 1},
-        {"paste line ends unchanged", &frmMain::menuPaste, "ab", 1, 0, "1\r2\n3\r\n", "a1\r2\n3\r\nb",
-         "1\r2\n3\r\n", 8},
+        {"paste line ends unchanged", &frmMain::menuPaste, "ab", 1, 0, "1\r2\n3\r\n",
+         "a1\r2\n3\r\nb", "1\r2\n3\r\n", 8},
         {"date at the caret", &frmMain::menuDate, "ab", 1, 0, "", "a22.12.2026b", "", 11},
         {"time over a selection", &frmMain::menuTime, "aXb", 1, 1, "", "a01:02:03b", "", 9},
     };
@@ -100,7 +100,8 @@ TEST_F(EditCommands, AClipboardThatCannotBeUsedIsToldAndLosesNothing) {
 }
 
 TEST_F(EditCommands, PositionsCountSixteenBitCharacters) {
-    const QString text = QStringLiteral("Ж") + QString::fromUcs4(U"\U0001F600") + QStringLiteral("\r\nz");
+    const QString text =
+        QStringLiteral("Ж") + QString::fromUcs4(U"\U0001F600") + QStringLiteral("\r\nz");
     Editor().SetText(text);
     Editor().SetSelStart(3);
     Editor().SetSelLength(3);

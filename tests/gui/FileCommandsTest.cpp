@@ -255,7 +255,8 @@ TEST_F(FileCommands, CharactersOutsideTheCodePageAreSavedOnlyAfterAsking) {
 
 TEST_F(FileCommands, EveryByteValueSurvivesSaveAndOpen) {
     const QString path = Path("bytes.yrn");
-    const QString text = AllCodePageCharacters() + QStringLiteral("\r\r\n\n") + AllCodePageCharacters();
+    const QString text =
+        AllCodePageCharacters() + QStringLiteral("\r\r\n\n") + AllCodePageCharacters();
     TypedDocument(path, text);
     window->menuSave->trigger();
     NewDocument(Path("between.txt"));
@@ -266,7 +267,7 @@ TEST_F(FileCommands, EveryByteValueSurvivesSaveAndOpen) {
 
 TEST_F(FileCommands, TheCaptionShowsThePathAsItStands) {
     for (const QString& name : {QStringLiteral("a[*]b.txt"), QStringLiteral("x[*]y[*]z"),
-                               QStringLiteral("Документ & <b>.txt")}) {
+                                QStringLiteral("Документ & <b>.txt")}) {
         const QString path = Path(name);
         NewDocument(path);
         EXPECT_EQ(window->windowHandle()->title(), QStringLiteral("YRN - ") + path);

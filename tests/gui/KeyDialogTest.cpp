@@ -9,7 +9,7 @@
 namespace {
 
 class KeyDialog : public MainWindowFixture {
-protected:
+  protected:
     frmKey* Open() {
         window->menuKey->trigger();
         return Dialog();

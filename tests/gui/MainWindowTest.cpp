@@ -25,7 +25,9 @@ struct ExpectedMenu {
 
 const std::vector<ExpectedMenu>& ExpectedMenuBar() {
     static const std::vector<ExpectedMenu> menus = {
-        {"menuFile", "Файл", true,
+        {"menuFile",
+         "Файл",
+         true,
          {{"menuNew", "Создать", QKeySequence(Qt::CTRL | Qt::Key_N), true},
           {"menuOpen", "Открыть", QKeySequence(Qt::CTRL | Qt::Key_O), true},
           {"menuSave", "Сохранить", QKeySequence(Qt::CTRL | Qt::Key_S), false},
@@ -34,19 +36,27 @@ const std::vector<ExpectedMenu>& ExpectedMenuBar() {
           {"menuPrint", "Печать", QKeySequence(Qt::CTRL | Qt::Key_P), false},
           {"menuSepary", "-", QKeySequence(), true},
           {"menuExit", "Выход", QKeySequence(Qt::CTRL | Qt::Key_Q), true}}},
-        {"menuEdit", "Правка", false,
+        {"menuEdit",
+         "Правка",
+         false,
          {{"menuCut", "Вырезать", QKeySequence(Qt::CTRL | Qt::Key_X), true},
           {"menuCopy", "Копировать", QKeySequence(Qt::CTRL | Qt::Key_C), true},
           {"menuPaste", "Вставить", QKeySequence(Qt::CTRL | Qt::Key_V), true},
           {"menuSepar2", "-", QKeySequence(), true},
           {"menuSelect", "Выделить все", QKeySequence(Qt::CTRL | Qt::Key_A), true}}},
-        {"menuPasted", "Вставка", false,
+        {"menuPasted",
+         "Вставка",
+         false,
          {{"menuDate", "Дата", QKeySequence(Qt::CTRL | Qt::Key_D), true},
           {"menuTime", "Время", QKeySequence(Qt::CTRL | Qt::Key_T), true}}},
-        {"menuCrypto", "Шифр", true,
+        {"menuCrypto",
+         "Шифр",
+         true,
          {{"menuCrypt", "Зашифровать / расшифровать", QKeySequence(), false},
           {"menuKey", "Ключ", QKeySequence(), true}}},
-        {"menuHelp", "Справка", true,
+        {"menuHelp",
+         "Справка",
+         true,
          {{"menuAbout", "О программе", QKeySequence(Qt::Key_F1), true}}},
     };
     return menus;
@@ -101,9 +111,9 @@ TEST_F(MainWindow, StartsCentredWithTheClientSizeAndNoEditor) {
 
 TEST_F(MainWindow, ShortcutsOfDisabledItemsDoNothingBeforeTheFirstDocument) {
     services.Clipboard = QStringLiteral("clip");
-    for (QKeyCombination key : {Qt::CTRL | Qt::Key_S, Qt::CTRL | Qt::Key_P, Qt::CTRL | Qt::Key_X,
-                                Qt::CTRL | Qt::Key_C, Qt::CTRL | Qt::Key_V, Qt::CTRL | Qt::Key_A,
-                                Qt::CTRL | Qt::Key_D, Qt::CTRL | Qt::Key_T}) {
+    for (QKeyCombination key :
+         {Qt::CTRL | Qt::Key_S, Qt::CTRL | Qt::Key_P, Qt::CTRL | Qt::Key_X, Qt::CTRL | Qt::Key_C,
+          Qt::CTRL | Qt::Key_V, Qt::CTRL | Qt::Key_A, Qt::CTRL | Qt::Key_D, Qt::CTRL | Qt::Key_T}) {
         QTest::keyClick(window.get(), key.key(), key.keyboardModifiers());
     }
     EXPECT_TRUE(services.FileDialogs.empty());
@@ -163,8 +173,9 @@ TEST_F(MainWindow, TheEditorGivesBackEveryTextExactly) {
     EXPECT_TRUE(Editor().TextEquals(all));
     EXPECT_EQ(Editor().TextLength(), 256);
 
-    const QString pieces[] = {QStringLiteral("\r"), QStringLiteral("\n"), QStringLiteral("\r\n"),
-                              QString(QChar(0)), QStringLiteral("ab"), QStringLiteral("Жё"),
+    const QString pieces[] = {QStringLiteral("\r"),     QStringLiteral("\n"),
+                              QStringLiteral("\r\n"),   QString(QChar(0)),
+                              QStringLiteral("ab"),     QStringLiteral("Жё"),
                               QStringLiteral("\u4E2D"), QString::fromUcs4(U"\U0001F600")};
     QRandomGenerator random(7);
     for (int round = 0; round < 100; ++round) {
@@ -189,11 +200,13 @@ TEST_F(MainWindow, TheEditorGivesBackEveryTextExactly) {
 TEST_F(MainWindow, FileDialogsOfferTheSevenTypesInOrder) {
     EXPECT_EQ(FileTypeList.size(), 191);
     const QList<FileType> types = ParseFileTypes(FileTypeList);
-    const std::pair<const char*, const char*> expected[] = {
-        {"Файлы YRN (*.yrn)", "*.yrn"},          {"Текстовые файлы (*.txt)", "*.txt"},
-        {"Текстовые файлы (*.doc)", "*.doc"},    {"Лог файлы (*.log)", "*.log"},
-        {"Файлы конфигурации (*.ini)", "*.ini"}, {"Файлы установки (*.inf)", "*.inf"},
-        {"Все файлы (*.*)", "*.*"}};
+    const std::pair<const char*, const char*> expected[] = {{"Файлы YRN (*.yrn)", "*.yrn"},
+                                                            {"Текстовые файлы (*.txt)", "*.txt"},
+                                                            {"Текстовые файлы (*.doc)", "*.doc"},
+                                                            {"Лог файлы (*.log)", "*.log"},
+                                                            {"Файлы конфигурации (*.ini)", "*.ini"},
+                                                            {"Файлы установки (*.inf)", "*.inf"},
+                                                            {"Все файлы (*.*)", "*.*"}};
     ASSERT_EQ(types.size(), 7);
     const QStringList filters = QtNameFilters(FileTypeList);
     ASSERT_EQ(filters.size(), 7);
@@ -202,7 +215,8 @@ TEST_F(MainWindow, FileDialogsOfferTheSevenTypesInOrder) {
         EXPECT_EQ(types[i].Pattern, QString::fromUtf8(expected[i].second));
         EXPECT_EQ(filters[i], QString::fromUtf8(expected[i].first));
     }
-    EXPECT_EQ(QtNameFilters(QStringLiteral("Text|*.txt|")), QStringList{QStringLiteral("Text (*.txt)")});
+    EXPECT_EQ(QtNameFilters(QStringLiteral("Text|*.txt|")),
+              QStringList{QStringLiteral("Text (*.txt)")});
     // The dialogs get the list as start-up gave it.
     NewDocument(QString());
     EXPECT_EQ(services.FileDialogs.back().Filter, FileTypeList);
@@ -264,8 +278,8 @@ TEST(StartUp, AnUnusableKeyFileEndsTheProgramAfterAMessage) {
         const std::unique_ptr<frmMain> window = Main(services, crypto);
         EXPECT_TRUE(window->isVisible());
         ASSERT_EQ(services.Messages.size(), 1u);
-        EXPECT_TRUE(services.Messages[0].Prompt.startsWith(
-            QStringLiteral("Ошибка %1: ").arg(row.number)))
+        EXPECT_TRUE(
+            services.Messages[0].Prompt.startsWith(QStringLiteral("Ошибка %1: ").arg(row.number)))
             << services.Messages[0].Prompt.toStdString();
         EXPECT_TRUE(services.Messages[0].Prompt.contains(services.KeyPath()));
         EXPECT_EQ(services.EndProgramCalls, 1);

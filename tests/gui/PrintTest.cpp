@@ -9,7 +9,7 @@
 namespace {
 
 class Printing : public MainWindowFixture {
-protected:
+  protected:
     void SetUp() override {
         MainWindowFixture::SetUp();
         TypedDocument(Path("doc.txt"), QStringLiteral("line one\r\nline two"));
@@ -24,7 +24,8 @@ protected:
 // The text of a PDF, page by page, as pdftotext reads it.
 QString PdfText(const QString& pdf) {
     QProcess process;
-    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    process.start(QStringLiteral("pdftotext"),
+                  {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     EXPECT_TRUE(process.waitForFinished(30000));
     return QString::fromUtf8(process.readAllStandardOutput());
 }
@@ -43,8 +44,8 @@ TEST_F(Printing, CopiesAreThePrintedTextEachFollowedByALineEndInOneDocument) {
     ASSERT_EQ(services.PrintDialogTitles, QStringList{QStringLiteral("Печать")});
     const QString text = QStringLiteral("print:line one\r\nline two");
     EXPECT_EQ(services.Recorder.Calls,
-              (QStringList{QStringLiteral("font:Courier New"), QStringLiteral("size:14"), text, text,
-                           text, QStringLiteral("end")}));
+              (QStringList{QStringLiteral("font:Courier New"), QStringLiteral("size:14"), text,
+                           text, text, QStringLiteral("end")}));
     EXPECT_EQ(services.Recorder.Documents, 1);
     EXPECT_FALSE(window->TextChanged());
     EXPECT_NE(window->cursor().shape(), Qt::WaitCursor);
@@ -52,8 +53,9 @@ TEST_F(Printing, CopiesAreThePrintedTextEachFollowedByALineEndInOneDocument) {
 
 TEST_F(Printing, NoCopiesACancelledDialogAndFailures) {
     Print(0);
-    EXPECT_EQ(services.Recorder.Calls, (QStringList{QStringLiteral("font:Courier New"),
-                                                    QStringLiteral("size:14"), QStringLiteral("end")}));
+    EXPECT_EQ(services.Recorder.Calls,
+              (QStringList{QStringLiteral("font:Courier New"), QStringLiteral("size:14"),
+                           QStringLiteral("end")}));
     services.Recorder.Calls.clear();
     Print(std::nullopt);
     EXPECT_TRUE(services.Recorder.Calls.isEmpty());
@@ -74,7 +76,8 @@ TEST_F(Printing, APdfPrinterPutsEveryCopyOnPaperWithNothingLost) {
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
         GTEST_SKIP() << "poppler-utils not installed";
     // A long line, wider than the page, and enough lines for a second page.
-    QString text = QStringLiteral("begin ") + QString(300, QLatin1Char('W')) + QStringLiteral(" end");
+    QString text =
+        QStringLiteral("begin ") + QString(300, QLatin1Char('W')) + QStringLiteral(" end");
     for (int i = 1; i <= 60; ++i)
         text += QStringLiteral("\r\nline %1").arg(i);
     Editor().SetText(text);

@@ -3,9 +3,9 @@
 // A double of the window and dialog services: tests script the answers of message boxes, file
 // and print dialogs, and look at what the program asked. Windows are real Qt widgets (offscreen).
 
+#include "app/Failure.h"
 #include "app/Printer.h"
 #include "app/QtServices.h"
-#include "app/Failure.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ struct MessageSeen {
 
 // Records what is printed, call by call.
 class RecordingPrinter final : public Printer {
-public:
+  public:
     QStringList Calls;
     int Documents = 0;
     bool FailAtEnd = false;
@@ -42,7 +42,7 @@ public:
 };
 
 class FakeServices final : public QtServices {
-public:
+  public:
     FakeServices() { EXPECT_TRUE(dir.isValid()); }
 
     // Scripted answers, taken in order.
@@ -59,8 +59,12 @@ public:
     bool ClipboardBroken = false;
     QString DateText = QStringLiteral("22.12.2026");
     QString TimeText = QStringLiteral("01:02:03");
-    VersionRecord Version{QStringLiteral("YRN"), QStringLiteral("Команда YRN"),
-                          QStringLiteral("Команда YRN"), 1, 0, 29};
+    VersionRecord Version{QStringLiteral("YRN"),
+                          QStringLiteral("Команда YRN"),
+                          QStringLiteral("Команда YRN"),
+                          1,
+                          0,
+                          29};
     RecordingPrinter Recorder;
     Printer* ActivePrinter = &Recorder;
     int EndProgramCalls = 0;
@@ -135,6 +139,6 @@ public:
     }
     bool ProgramEnded() const override { return ended_; }
 
-private:
+  private:
     bool ended_ = false;
 };

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "app/Failure.h"
+
+#include <functional>
+
 inline QByteArray ReadFileBytes(const QString& path) {
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
@@ -20,3 +24,14 @@ inline void WriteFileBytes(const QString& path, const QByteArray& bytes) {
 
 // A text of the 256 code-page characters, every byte value once.
 QString AllCodePageCharacters();
+
+// The number of the failure that `action` throws; a test failure when it throws none.
+inline ErrorNumber FailureOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const Failure& failure) {
+        return failure.Number();
+    }
+    ADD_FAILURE() << "no failure";
+    return ErrorNumber::Cancelled;
+}

@@ -18,7 +18,7 @@
 
 // The real main window started through the test double, with a key file in place.
 class MainWindowFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         WriteFileBytes(services.KeyPath(), "key\r\n");
         window = Main(services, crypto);
