@@ -95,29 +95,27 @@ void CheckRegularFile(int fd, const QString& path) {
 QByteArray ReadBytes(int fd, const QString& path, bool stopAtCr) {
     QByteArray bytes;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && !stopAtCr)
-        bytes.reserve(static_cast<qsizetype>(st.st_size));
-    constexpr qsizetype Chunk = 1 << 16;
+    if (!stopAtCr && ::fstat(fd, &st) == 0)
+        bytes.reserve(static_cast<qsizetype>(st.st_size) + 1);
+    const qsizetype chunk = stopAtCr ? qsizetype(1) << 16 : qsizetype(1) << 20;
     for (;;) {
         if (Injected(FileStep::Read, path))
             throw Failure(ErrorNumber::DeviceIO, path);
         const qsizetype old = bytes.size();
-        const qsizetype want =
-            stopAtCr ? Chunk : std::max<qsizetype>(Chunk, bytes.capacity() - old);
-        if (old + want > MaxFileBytes + Chunk)
+        if (old > MaxFileBytes)
             throw Failure(ErrorNumber::FileTooLarge, path);
+        // Into the room reserved for the file's size first, so the bytes are never moved.
+        const qsizetype room = bytes.capacity() - old;
+        const qsizetype want = room > 0 ? std::min(chunk, room) : chunk;
         bytes.resize(old + want);
-        ssize_t got = ::read(fd, bytes.data() + old, static_cast<size_t>(want));
-        if (got < 0 && errno == EINTR)
-            got = 0;
+        ssize_t got;
+        do {
+            got = ::read(fd, bytes.data() + old, static_cast<size_t>(want));
+        } while (got < 0 && errno == EINTR);
         if (got < 0)
             throw Failure(ErrorNumber::DeviceIO, path);
         bytes.resize(old + got);
-        if (got == 0)
-            break;
-        if (bytes.size() > MaxFileBytes)
-            throw Failure(ErrorNumber::FileTooLarge, path);
-        if (stopAtCr && bytes.indexOf('\r', old) >= 0)
+        if (got == 0 || (stopAtCr && bytes.indexOf('\r', old) >= 0))
             break;
     }
     return bytes;
@@ -130,6 +128,8 @@ QByteArray ReadRegularFile(const QString& path, BusyIndicator* busy, bool stopAt
     BusyScope scope(busy);
     return ReadBytes(fd.get(), path, stopAtCr);
 }
+
+constexpr qsizetype WriteChunk = qsizetype(1) << 20;
 
 ErrorNumber WriteErrorNumber(const QSaveFile& file) {
     return file.error() == QFileDevice::ResourceError ? ErrorNumber::DiskFull
@@ -177,12 +177,20 @@ void WriteTextFile(const QString& path, QStringView text, BusyIndicator* busy,
     {
         BusyScope scope(busy);
         const QByteArray bytes = FileBytesOf(text);
-        if (Injected(FileStep::Write, path))
+        for (qsizetype at = 0; at < bytes.size(); at += WriteChunk) {
+            const qsizetype n = std::min(WriteChunk, bytes.size() - at);
+            if (Injected(FileStep::Write, path))
+                throw Failure(ErrorNumber::DeviceIO, path);
+            if (file.write(bytes.constData() + at, n) != n)
+                throw Failure(WriteErrorNumber(file), path);
+        }
+        if (Injected(FileStep::Flush, path))
             throw Failure(ErrorNumber::DeviceIO, path);
-        if (file.write(bytes) != bytes.size())
+        if (!file.flush())
             throw Failure(WriteErrorNumber(file), path);
     }
-    // Until the commit the old file stays untouched; the destructor discards the temporary file.
+    // Until the commit (close, then rename over the old file) the old file stays untouched; on
+    // failure the destructor discards the temporary file.
     if (Injected(FileStep::Commit, path))
         throw Failure(ErrorNumber::DeviceIO, path);
     if (!file.commit())

@@ -51,7 +51,8 @@ QString ReadTextFile(const QString& path, BusyIndicator* busy);
 QString ReadFirstLine(const QString& path, BusyIndicator* busy);
 
 // Test seam: called at each step of a file operation; returning true makes that step fail as a
-// real failure of the operating system would.
-enum class FileStep { OpenRead, Read, OpenWrite, Write, Commit };
+// real failure of the operating system would. Reads and writes go in chunks of at most 1 MiB,
+// each a step of its own; Commit closes the temporary file and renames it over the target.
+enum class FileStep { OpenRead, Read, OpenWrite, Write, Flush, Commit };
 using FileFaultHook = std::function<bool(FileStep step, const QString& path)>;
 void SetFileFaultHook(FileFaultHook hook);

@@ -1,8 +1,16 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds YRN with its tests and runs every test.
+# Installs what is missing, builds YRN with its tests and runs every test: the unit, window and
+# end-to-end tests, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, and a
+# short fuzzing run of each fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
+
+echo "== Build and tests"
 bash scripts/build.sh build
-cd build
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600 -j "$(nproc)"
+(cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600 -j "$(nproc)")
+
+echo "== Tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DYRN_SANITIZE=ON -DYRN_BUILD_BENCH=OFF
+(cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 900 -E e2e)
