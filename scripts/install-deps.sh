@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqscintilla2-qt6-dev qt6-translations-l10n
   libgl-dev
   fonts-liberation2
-  libgtest-dev libbenchmark-dev
+  libgtest-dev libbenchmark-dev clang-14 libfuzzer-14-dev
   xvfb xauth xdotool x11-utils imagemagick
   poppler-utils python3 python3-xlib
 )

@@ -14,3 +14,6 @@ echo "== Tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DYRN_SANITIZE=ON -DYRN_BUILD_BENCH=OFF
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 900 -E e2e)
+
+echo "== Fuzzing, a bounded time for each target"
+bash tests/fuzz/run.sh "${YRN_FUZZ_SECONDS:-60}"

@@ -1,0 +1,31 @@
+// The code page both ways: every byte string survives bytes -> text -> bytes, and any 16-bit
+// text becomes one byte per character, "?" exactly where the code page has no byte.
+#include "app/CodePage.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const QByteArrayView bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    if (CodePage::FromText(CodePage::ToText(bytes)) != bytes)
+        std::abort();
+
+    QString text(qsizetype(size / 2), Qt::Uninitialized);
+    for (std::size_t i = 0; i + 1 < size; i += 2)
+        text[qsizetype(i / 2)] = QChar(char16_t(data[i] | (data[i + 1] << 8)));
+    const QByteArray converted = CodePage::FromText(text);
+    if (converted.size() != text.size())
+        std::abort();
+    qsizetype firstBad = -1;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool held = CodePage::Holds(text[i].unicode());
+        if (!held && firstBad < 0)
+            firstBad = i;
+        if (held ? CodePage::CharOf(static_cast<unsigned char>(converted[i])) != text[i].unicode()
+                 : converted[i] != '?')
+            std::abort();
+    }
+    if (CodePage::FirstUnrepresentable(text) != firstBad)
+        std::abort();
+    return 0;
+}
