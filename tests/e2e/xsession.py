@@ -87,8 +87,17 @@ class XSession:
             command += ["windowfocus", "--sync", str(window.id)]
         subprocess.run(command + ["key"] + keys, env=self.env, check=True, timeout=30)
 
+    def menu(self, top, item):
+        """Chooses a menu item with the keyboard: Alt, then the top menu's and the item's places
+        among the choosable ones (0 for the first)."""
+        self.key(["alt"] + ["Right"] * top + ["Down"] + ["Down"] * item + ["Return"])
+
+    def gone(self, caption, timeout=30):
+        self.wait_for(lambda: not [w for w, name in self.windows() if name == caption],
+                      f"window '{caption}' to close", timeout)
+
     def type(self, text):
-        """Types ASCII text into the window that has the keyboard."""
+        """Types text into the window that has the keyboard."""
         subprocess.run(["xdotool", "type", "--delay", "15", text], env=self.env, check=True,
                        timeout=60)
 

@@ -1,0 +1,190 @@
+"""Journeys through the real program on a real X server, driven by the keyboard as a user would:
+each checks the files on disk byte for byte and the window captions."""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(__file__))
+from xsession import XSession  # noqa: E402
+
+PROGRAM = os.environ.get("YRN_PROGRAM", "")
+
+# Menu places: top menus, and the choosable items in each (separators are passed over).
+FILE, EDIT, INSERT, CIPHER, HELP = range(5)
+SAVE_AS = 3
+CRYPT, KEY = 0, 1
+
+
+def cp1251(text):
+    return text.encode("cp1251")
+
+
+def read_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def xor(data, key):
+    return bytes(b ^ key[i % len(key)] for i, b in enumerate(data))
+
+
+class Journeys(unittest.TestCase):
+    def setUp(self):
+        self.session = XSession()
+        self.folder = tempfile.mkdtemp(prefix="yrn-journey-")
+        self.program = os.path.join(self.folder, "yrn")
+        shutil.copy(PROGRAM, self.program)
+        self.key_path = os.path.join(self.folder, "key.log")
+        self.process = None
+
+    def tearDown(self):
+        if self.process and self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        self.session.close()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def path(self, name):
+        return os.path.join(self.folder, name)
+
+    def write_key(self, key):
+        with open(self.key_path, "wb") as f:
+            f.write(key + b"\r\n")
+
+    def start(self):
+        env = dict(self.session.env, HOME=self.folder)
+        self.process = subprocess.Popen([self.program], env=env, cwd=self.folder,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return self.session.wait_for_windows("YRN")[0]
+
+    def file_dialog(self, title, path):
+        dialog = self.session.wait_for_windows(title)[0]
+        self.session.key(["ctrl+a"], dialog)
+        self.session.type(path)
+        self.session.key(["Return"])
+        self.session.gone(title)
+
+    def new_document(self, window, path):
+        self.session.key(["ctrl+n"], window)
+        self.file_dialog("Создать", path)
+        return self.session.wait_for_windows("YRN - " + path)[0]
+
+    def open_document(self, window, path):
+        self.session.key(["ctrl+o"], window)
+        self.file_dialog("Открыть", path)
+        return self.session.wait_for_windows("YRN - " + path)[0]
+
+    def wait_for_bytes(self, path, expected):
+        self.session.wait_for(
+            lambda: os.path.exists(path) and read_bytes(path) == expected,
+            f"{os.path.basename(path)} to hold {expected[:40]!r}")
+
+    def quit(self, window=None, code=0):
+        self.session.key(["ctrl+q"], window)
+        self.assertEqual(self.process.wait(30), code)
+
+    def test_a_russian_text_encrypted_saved_reopened_and_decrypted_comes_back_exactly(self):
+        key = cp1251("Ключ 2026")
+        self.write_key(key)
+        document = self.path("письмо.yrn")
+        window = self.start()
+        self.new_document(window, document)
+        self.wait_for_bytes(document, b"\r\n")
+        self.session.type("Привет, мир!")
+        self.session.key(["Return"])
+        self.session.type("Вторая строка; ёЁ №")
+        original = cp1251("Привет, мир!\r\nВторая строка; ёЁ №")
+        self.session.key(["ctrl+s"])
+        self.wait_for_bytes(document, original + b"\r\n")
+
+        self.session.menu(CIPHER, CRYPT)
+        self.session.key(["ctrl+s"])
+        self.wait_for_bytes(document, xor(original, key) + b"\r\n")
+        self.quit()
+
+        window = self.start()
+        self.open_document(window, document)
+        self.session.menu(CIPHER, CRYPT)
+        self.session.key(["ctrl+s"])
+        self.wait_for_bytes(document, original + b"\r\n")
+        self.quit()
+
+    def test_a_key_saved_in_the_key_dialog_is_used_by_the_next_transform(self):
+        self.write_key(b"old")
+        document = self.path("doc.txt")
+        window = self.start()
+        self.new_document(window, document)
+        self.session.type("text")
+
+        self.session.menu(CIPHER, KEY)
+        dialog = self.session.wait_for_windows("Ключ")[0]
+        self.session.key(["ctrl+a"], dialog)
+        self.session.type("NEW")
+        self.session.key(["Tab", "space"])  # to "Сохранить" and press it
+        self.wait_for_bytes(self.key_path, b"NEW\r\n")
+        self.assertEqual(os.stat(self.key_path).st_mode & 0o777, 0o644, "permissions kept")
+        self.session.key(["Escape"])
+        self.session.gone("Ключ")
+
+        window = self.session.wait_for_windows("YRN - " + document)[0]
+        self.session.key(["ctrl+a"], window)  # back in the main window
+        self.session.menu(CIPHER, CRYPT)
+        self.session.key(["ctrl+s"])
+        self.wait_for_bytes(document, xor(b"text", b"NEW") + b"\r\n")
+        self.quit()
+
+    def test_exit_with_unsaved_changes_asks_and_each_answer_is_kept(self):
+        self.write_key(b"k")
+        for answer, saved in ((["Tab", "Return"], b"\r\n"), (["Return"], b"changed\r\n")):
+            with self.subTest(answer=answer):
+                document = self.path("exit.txt")
+                if os.path.exists(document):
+                    os.remove(document)
+                window = self.start()
+                self.new_document(window, document)
+                self.session.type("changed")
+                self.session.key(["ctrl+q"])
+                question = self.session.wait_for_windows("Сохранить?")[0]
+                self.session.key(answer, question)
+                self.assertEqual(self.process.wait(30), 0)
+                self.assertEqual(read_bytes(document), saved)
+
+    def test_printing_to_a_pdf_file_puts_the_text_on_paper(self):
+        self.write_key(b"k")
+        document = self.path("print.txt")
+        window = self.start()
+        self.new_document(window, document)
+        self.session.type("Печатный текст")
+        self.session.key(["ctrl+p"])
+        dialog = self.session.wait_for_windows("Печать")[0]
+        self.session.key(["Return"], dialog)
+        pdf = self.path("print.pdf")
+        self.session.wait_for(lambda: os.path.exists(pdf) and os.path.getsize(pdf) > 0, "the PDF")
+        self.session.gone("Печать")
+        text = subprocess.run(["pdftotext", pdf, "-"], capture_output=True, check=True).stdout
+        self.assertIn("Печатный текст", text.decode("utf-8"))
+        # The text was printed, not changed: Exit asks about the unsaved typing only.
+        self.session.key(["ctrl+q"])
+        question = self.session.wait_for_windows("Сохранить?")[0]
+        self.session.key(["Tab", "Return"], question)
+        self.assertEqual(self.process.wait(30), 0)
+
+    def test_the_about_box_shows_and_closes_with_its_button(self):
+        self.write_key(b"k")
+        window = self.start()
+        self.session.key(["F1"], window)
+        about = self.session.wait_for_windows("YRN о программе")[0]
+        self.assertEqual(self.session.size(about), (312, 137))
+        self.session.key(["Escape"], about)
+        self.session.wait_for_windows("YRN о программе")  # Esc does nothing
+        self.session.key(["space"], about)  # "Ок" has the focus
+        self.session.gone("YRN о программе")
+        self.quit(window)  # given the focus back, as a window manager would
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
