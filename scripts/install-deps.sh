@@ -9,7 +9,7 @@ packages=(
   libgl-dev
   fonts-liberation2
   libgtest-dev libbenchmark-dev clang-14 libfuzzer-14-dev
-  xvfb xauth xdotool x11-utils imagemagick
+  xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick
   poppler-utils python3 python3-xlib
 )
 

@@ -9,6 +9,13 @@ import time
 from Xlib import X, Xatom, display, protocol
 
 
+def _legacy_keysym(ch):
+    """X's keysym for a Cyrillic letter: 0x600 plus the letter's KOI8-R byte."""
+    if ch == "№":
+        return 0x6b0
+    return 0x600 + ch.encode("koi8_r")[0]
+
+
 class XSession:
     def __init__(self, width=1280, height=1024):
         if not shutil.which("Xvfb"):
@@ -25,6 +32,7 @@ class XSession:
             raise RuntimeError("Xvfb did not start")
         self.name = ":" + number
         self.x = display.Display(self.name)
+        self._map_cyrillic()
         self.env = dict(os.environ, DISPLAY=self.name, QT_QPA_PLATFORM="xcb")
 
     def close(self):
@@ -100,6 +108,23 @@ class XSession:
         """Types text into the window that has the keyboard."""
         subprocess.run(["xdotool", "type", "--delay", "15", text], env=self.env, check=True,
                        timeout=60)
+
+    def _map_cyrillic(self):
+        """Puts every Cyrillic letter on a key of its own, before any program starts. Otherwise
+        xdotool lends one spare key to each letter in turn, and a program that reads a key event
+        after the key was lent to the next letter sees the wrong letter."""
+        first = self.x.display.info.min_keycode
+        rows = self.x.get_keyboard_mapping(first, self.x.display.info.max_keycode - first + 1)
+        # Keys that hold nothing, then the keypad's, which no test presses.
+        spare = [first + i for i, row in enumerate(rows) if not any(row)]
+        spare += [first + i for i, row in enumerate(rows) if row and 0xff80 <= row[0] <= 0xffbd]
+        letters = "абвгдеёжзийклмнопрстуфхцчшщъыьэюя№"
+        if len(spare) < len(letters):
+            raise RuntimeError("not enough spare keys for the Cyrillic letters")
+        for keycode, letter in zip(spare, letters):
+            keysyms = [_legacy_keysym(letter), _legacy_keysym(letter.upper())]
+            self.x.change_keyboard_mapping(keycode, [keysyms + [0] * 6])
+        self.x.sync()
 
     def screenshot(self, path):
         subprocess.run(["import", "-display", self.name, "-window", "root", path], check=True)
