@@ -1,0 +1,72 @@
+"""Screenshots for the README: the main window with a document, the key dialog and the About box,
+taken from the real program on a private X server.
+
+Usage: screenshots.py PROGRAM OUTPUT_FOLDER"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(__file__))
+from xsession import XSession  # noqa: E402
+
+TEXT = [
+    "Дорогой друг!",
+    "",
+    "Этот текст набран в YRN: простом редакторе с шифром.",
+    "Выберите «Шифр → Зашифровать / расшифровать», и текст",
+    "превратится в набор знаков; выберите ещё раз, и он вернётся.",
+]
+
+
+def shoot(session, window, path):
+    subprocess.run(["import", "-display", session.name, "-window", str(window.id), path],
+                   check=True)
+
+
+def main(program, output):
+    os.makedirs(output, exist_ok=True)
+    session = XSession(1024, 768)
+    folder = tempfile.mkdtemp(prefix="yrn-shots-")
+    process = None
+    try:
+        shutil.copy(program, os.path.join(folder, "yrn"))
+        with open(os.path.join(folder, "key.log"), "wb") as f:
+            f.write("секрет".encode("cp1251") + b"\r\n")
+        process = subprocess.Popen([os.path.join(folder, "yrn")], env=session.env, cwd=folder)
+        window = session.wait_for_windows("YRN")[0]
+        document = os.path.join(folder, "письмо.yrn")
+        session.key(["ctrl+n"], window)
+        dialog = session.wait_for_windows("Создать")[0]
+        session.key(["ctrl+a"], dialog)
+        session.type(document)
+        session.key(["Return"])
+        window = session.wait_for_windows("YRN - " + document)[0]
+        for i, line in enumerate(TEXT):
+            if i:
+                session.key(["Return"])
+            if line:
+                session.type(line)
+        shoot(session, window, os.path.join(output, "main-window.png"))
+
+        session.menu(3, 1)  # Шифр → Ключ
+        key = session.wait_for_windows("Ключ")[0]
+        shoot(session, key, os.path.join(output, "key-dialog.png"))
+        session.key(["Escape"], key)
+        session.gone("Ключ")
+
+        session.key(["F1"], window)
+        about = session.wait_for_windows("YRN о программе")[0]
+        shoot(session, about, os.path.join(output, "about.png"))
+    finally:
+        if process:
+            process.kill()
+            process.wait()
+        session.close()
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main(sys.argv[1], sys.argv[2])
