@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -41,35 +42,6 @@ constexpr std::array KeptCommands = {
     QsciCommand::Cancel,         QsciCommand::Undo,
     QsciCommand::Redo,
 };
-
-// Decodes one code point of valid UTF-8 at p (below end); returns false on a bad sequence.
-bool DecodeUtf8(const unsigned char*& p, const unsigned char* end, char32_t& cp) {
-    const unsigned char b = *p;
-    int extra = 0;
-    if (b < 0x80) {
-        cp = b;
-    } else if ((b & 0xE0) == 0xC0) {
-        cp = b & 0x1F;
-        extra = 1;
-    } else if ((b & 0xF0) == 0xE0) {
-        cp = b & 0x0F;
-        extra = 2;
-    } else if ((b & 0xF8) == 0xF0) {
-        cp = b & 0x07;
-        extra = 3;
-    } else {
-        return false;
-    }
-    if (end - p <= extra)
-        return false;
-    for (int i = 1; i <= extra; ++i) {
-        if ((p[i] & 0xC0) != 0x80)
-            return false;
-        cp = (cp << 6) | (p[i] & 0x3F);
-    }
-    p += extra + 1;
-    return true;
-}
 
 } // namespace
 
@@ -121,44 +93,45 @@ QString TextBox::Text() const {
 
 void TextBox::SetText(const QString& text) {
     const QByteArray utf8 = text.toUtf8();
-    SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
+    SendScintilla(SCI_BEGINUNDOACTION);
     SendScintilla(SCI_CLEARALL);
     SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(utf8.size()), utf8.constData());
-    SendScintilla(SCI_EMPTYUNDOBUFFER);
-    SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
+    SendScintilla(SCI_ENDUNDOACTION);
     SendScintilla(SCI_GOTOPOS, 0UL);
 }
 
+void TextBox::LoadText(const QString& text) {
+    SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
+    SetText(text);
+    SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
+    SendScintilla(SCI_EMPTYUNDOBUFFER);
+    MarkSaved();
+}
+
+void TextBox::MarkSaved() { SendScintilla(SCI_SETSAVEPOINT); }
+
+bool TextBox::EditedSinceMarked() const { return SendScintilla(SCI_GETMODIFY) != 0; }
+
 bool TextBox::TextEquals(QStringView other) const {
     const long length = SendScintilla(SCI_GETLENGTH);
-    const auto* p = reinterpret_cast<const unsigned char*>(SendScintilla(SCI_GETCHARACTERPOINTER));
-    const unsigned char* end = p + length;
-    const char16_t* q = other.utf16();
-    const char16_t* qEnd = q + other.size();
-    while (p < end) {
-        // Runs of ASCII compare directly.
-        if (*p < 0x80) {
-            if (q == qEnd || *q != *p)
-                return false;
-            ++p;
-            ++q;
-            continue;
-        }
-        char32_t cp = 0;
-        if (!DecodeUtf8(p, end, cp))
-            return Text() == other;
-        if (cp < 0x10000) {
-            if (q == qEnd || *q != cp)
-                return false;
-            ++q;
-        } else {
-            if (qEnd - q < 2 || q[0] != char16_t(0xD7C0 + (cp >> 10)) ||
-                q[1] != char16_t(0xDC00 | (cp & 0x3FF)))
-                return false;
-            q += 2;
-        }
+    const auto* p = reinterpret_cast<const char*>(SendScintilla(SCI_GETCHARACTERPOINTER));
+    // One pass: the other text is encoded to UTF-8 a block at a time and compared with the
+    // editor's own bytes in place; the document itself is never copied.
+    constexpr qsizetype Block = 1 << 16;
+    qsizetype done = 0;
+    long at = 0;
+    while (done < other.size()) {
+        qsizetype n = std::min(Block, other.size() - done);
+        // Never split a surrogate pair between two blocks.
+        if (done + n < other.size() && other[done + n - 1].isHighSurrogate())
+            --n;
+        const QByteArray utf8 = other.sliced(done, n).toUtf8();
+        if (utf8.size() > length - at || std::memcmp(p + at, utf8.constData(), size_t(utf8.size())) != 0)
+            return false;
+        at += static_cast<long>(utf8.size());
+        done += n;
     }
-    return q == qEnd;
+    return at == length;
 }
 
 qsizetype TextBox::TextLength() const {

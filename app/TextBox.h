@@ -15,8 +15,15 @@ class TextBox final : public QsciScintilla {
     explicit TextBox(QWidget* parent = nullptr);
 
     QString Text() const;
-    // Replaces the whole text; the caret goes to the start and the undo history starts afresh.
+    // Replaces the whole text as one edit that can be undone; the caret goes to the start.
     void SetText(const QString& text);
+    // Replaces the whole text as a document just loaded: the undo history starts afresh and the
+    // text is marked as saved.
+    void LoadText(const QString& text);
+    // Marks the present text as the saved one.
+    void MarkSaved();
+    // Whether any edit since the last mark remains (an edit undone back to the mark does not).
+    bool EditedSinceMarked() const;
     // Whether the whole text equals `other`, by 16-bit code, without copying the text.
     bool TextEquals(QStringView other) const;
     qsizetype TextLength() const;

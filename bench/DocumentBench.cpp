@@ -4,6 +4,7 @@
 #include "app/ProgramFacts.h"
 #include "app/TextBox.h"
 #include "cipher/mdlCrypto.h"
+#include "document/ChangedTest.h"
 #include "document/TextFile.h"
 
 #include <benchmark/benchmark.h>
@@ -96,14 +97,30 @@ void BM_ChangedTestFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_ChangedTestFloor)->Apply(Sizes);
 
-void BM_ChangedTest(benchmark::State& state) {
+// Right after opening or saving: no edit since, so the answer needs no comparison.
+void BM_ChangedTestUnedited(benchmark::State& state) {
     const QString saved = ReadTextFile(CyrillicFile(int(state.range(0))), nullptr);
     TextBox editor;
-    editor.SetText(saved);
+    editor.LoadText(saved);
     for (auto _ : state)
-        benchmark::DoNotOptimize(editor.TextEquals(saved));
+        benchmark::DoNotOptimize(DocumentChanged(editor, saved));
 }
-BENCHMARK(BM_ChangedTest)->Apply(Sizes);
+BENCHMARK(BM_ChangedTestUnedited)->Apply(Sizes);
+
+// After an edit that was made back by hand: the whole text is compared, in one pass.
+void BM_ChangedTestEditedBack(benchmark::State& state) {
+    const QString saved = ReadTextFile(CyrillicFile(int(state.range(0))), nullptr);
+    TextBox editor;
+    editor.LoadText(saved);
+    editor.SetSelStart(0);
+    editor.SetSelText(QStringLiteral("x"));
+    editor.SetSelStart(0);
+    editor.SetSelLength(1);
+    editor.SetSelText(QString());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DocumentChanged(editor, saved));
+}
+BENCHMARK(BM_ChangedTestEditedBack)->Apply(Sizes);
 
 class BenchProgram final : public ProgramFacts {
   public:

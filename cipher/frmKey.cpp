@@ -155,8 +155,8 @@ void frmKey::ReadKeyFile() {
         WaitCursor wait(services_, this);
         line = ReadFirstLine(KeyPath(), &wait);
     }
-    txtKey->SetText(QString());
-    txtKey->SetText(line);
+    txtKey->LoadText(QString());
+    txtKey->LoadText(line);
 }
 
 void frmKey::WriteKeyFile() {

@@ -7,6 +7,7 @@
 #include "app/Services.h"
 #include "app/TextBox.h"
 #include "app/WaitCursor.h"
+#include "document/ChangedTest.h"
 #include "document/TextFile.h"
 
 #include <QAction>
@@ -100,6 +101,7 @@ void frmMain::SaveDocument() {
     WriteTextFile(DocumentPath, text, &wait);
     // Only a completed write makes the text the saved one.
     SavedText = text;
+    txtFile->MarkSaved();
     ApplyCaption();
 }
 
@@ -118,7 +120,7 @@ void frmMain::OpenDocument() {
         ShowFailure(failure);
         return;
     }
-    txtFile->SetText(text);
+    txtFile->LoadText(text);
     SavedText = std::move(text);
     DocumentPath = path;
     ApplyCaption();
@@ -148,7 +150,7 @@ void frmMain::NewDocument() {
     const QString path = AskSavePath(QStringLiteral("Создать"));
     if (path.isEmpty() || !WriteDocument(path, QString()))
         return;
-    txtFile->SetText(QString());
+    txtFile->LoadText(QString());
     SavedText.clear();
     DocumentPath = path;
     ApplyCaption();
@@ -162,6 +164,7 @@ void frmMain::SaveDocumentAs() {
     if (path.isEmpty() || !WriteDocument(path, text))
         return;
     SavedText = text;
+    txtFile->MarkSaved();
     DocumentPath = path;
     ApplyCaption();
 }

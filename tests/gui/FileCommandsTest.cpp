@@ -273,3 +273,27 @@ TEST_F(FileCommands, TheCaptionShowsThePathAsItStands) {
         EXPECT_EQ(window->windowHandle()->title(), QStringLiteral("YRN - ") + path);
     }
 }
+
+TEST_F(FileCommands, TheChangedTestFollowsEveryEditUndoAndSave) {
+    const QString path = Path("doc.txt");
+    WriteFileBytes(path, "saved\r\n");
+    OpenDocument(path);
+    EXPECT_FALSE(window->TextChanged());
+    Editor().SetSelStart(5);
+    QTest::keyClicks(&Editor(), QStringLiteral("!"));
+    EXPECT_TRUE(window->TextChanged());
+    QTest::keyClick(&Editor(), Qt::Key_Backspace);
+    EXPECT_FALSE(window->TextChanged()) << "typed and deleted: the same text again";
+    window->menuCrypt->trigger();
+    EXPECT_TRUE(window->TextChanged());
+    Editor().undo();
+    EXPECT_EQ(Editor().Text(), QStringLiteral("saved"));
+    EXPECT_FALSE(window->TextChanged());
+    Editor().redo();
+    EXPECT_TRUE(window->TextChanged());
+    window->menuSave->trigger();
+    EXPECT_FALSE(window->TextChanged());
+    Editor().undo();
+    EXPECT_EQ(Editor().Text(), QStringLiteral("saved"));
+    EXPECT_TRUE(window->TextChanged()) << "undone past the save";
+}
