@@ -46,6 +46,12 @@ constexpr std::array KeptCommands = {
 } // namespace
 
 TextBox::TextBox(QWidget* parent) : QsciScintilla(parent) {
+    // A plain text box has no styling: a document without a style byte per character holds a
+    // large text in half the memory. (QScintilla keeps its own reference to the document it
+    // made, and releases it when the box goes.)
+    const long plain = SendScintilla(SCI_CREATEDOCUMENT, 0UL, long(SC_DOCUMENTOPTION_STYLES_NONE));
+    SendScintilla(SCI_SETDOCPOINTER, 0UL, plain);
+    SendScintilla(SCI_RELEASEDOCUMENT, 0UL, plain);
     setUtf8(true);
     setEolMode(QsciScintilla::EolWindows);
     setWrapMode(QsciScintilla::WrapNone);

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds and runs the benchmarks; each figure stands beside its floor in the same run.
+# Builds and runs the benchmarks: each figure stands beside its floor, measured in the same run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh build-bench -DCMAKE_BUILD_TYPE=Release -DYRN_BUILD_BENCH=ON -DYRN_BUILD_TESTS=OFF
 build-bench/bench/yrn_bench --benchmark_min_time=0.2 "$@"
+/usr/bin/python3 bench/startup.py build-bench/yrn build-bench/bench/yrn_bare_window 10
+/usr/bin/python3 bench/memory.py build-bench/yrn 10

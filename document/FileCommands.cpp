@@ -12,6 +12,8 @@
 
 #include <QAction>
 
+#include <malloc.h>
+
 namespace {
 
 const QString SaveQuestion = QStringLiteral("Вы хотите сохранить изменения в файле?");
@@ -126,6 +128,8 @@ void frmMain::OpenDocument() {
     ApplyCaption();
     ShowEditor();
     EnableDocumentMenus();
+    // The file's bytes and the editor's copy on the way in are freed; give them back.
+    ::malloc_trim(0);
 }
 
 QString frmMain::AskSavePath(const QString& title) {

@@ -17,3 +17,6 @@ bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DYRN_SANITIZE=ON -DYR
 
 echo "== Fuzzing, a bounded time for each target"
 bash tests/fuzz/run.sh "${YRN_FUZZ_SECONDS:-60}"
+
+echo "== The Debian package, installed on a clean system and started"
+bash scripts/package-test.sh

@@ -1,0 +1,71 @@
+"""Resident memory of the real program: idle, and after opening a 10 MB Windows-1251 document.
+
+Usage: memory.py YRN [MEGABYTES]"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e"))
+from xsession import XSession  # noqa: E402
+
+
+def rss_kib(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    raise RuntimeError("no VmRSS")
+
+
+def settled_rss(pid):
+    """The resident size once it has stopped moving."""
+    last = rss_kib(pid)
+    for _ in range(50):
+        time.sleep(0.1)
+        now = rss_kib(pid)
+        if now == last:
+            return now
+        last = now
+    return last
+
+
+def main(yrn, megabytes):
+    folder = tempfile.mkdtemp(prefix="yrn-memory-")
+    program = os.path.join(folder, "yrn")
+    shutil.copy(yrn, program)
+    with open(os.path.join(folder, "key.log"), "wb") as f:
+        f.write(b"key\r\n")
+    document = os.path.join(folder, "doc.txt")
+    line = "Съешь же ещё этих мягких французских булок, да выпей чаю.\r\n".encode("cp1251")
+    with open(document, "wb") as f:
+        f.write(line * (megabytes * 1024 * 1024 // len(line)))
+    size = os.path.getsize(document)
+    session = XSession()
+    process = subprocess.Popen([program], env=session.env, cwd=folder)
+    try:
+        window = session.wait_for_windows("YRN")[0]
+        idle = settled_rss(process.pid)
+        session.key(["ctrl+o"], window)
+        dialog = session.wait_for_windows("Открыть")[0]
+        session.key(["ctrl+a"], dialog)
+        session.type(document)
+        session.key(["Return"])
+        session.wait_for_windows("YRN - " + document, timeout=120)
+        opened = settled_rss(process.pid)
+        extra = (opened - idle) * 1024
+        print(f"resident memory: idle {idle / 1024:.1f} MiB, after opening a {size / 2**20:.1f} MiB "
+              f"document {opened / 1024:.1f} MiB: +{extra / 2**20:.1f} MiB = "
+              f"{extra / size:.2f} x the document (target at most 3 x)")
+    finally:
+        process.kill()
+        process.wait()
+        session.close()
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main(sys.argv[1], int(sys.argv[2]) if len(sys.argv) > 2 else 10)

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Builds the Debian package and installs it on a clean Debian 12 system made with debootstrap
+# (dpkg -i, then apt-get -f install), then starts the installed program on a private X server
+# and checks that its window appears and that closing it ends it. Needs root.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=${YRN_CHROOT:-/tmp/yrn-clean-system}
+
+bash scripts/build.sh build
+(cd build && rm -f yrn_*.deb && cpack -G DEB >/dev/null)
+deb=$(ls build/yrn_*.deb)
+echo "== Package: $deb"
+dpkg-deb -f "$deb" Depends
+
+echo "== Validators"
+desktop-file-validate build/yrn.desktop
+appstreamcli validate --no-net build/yrn.metainfo.xml
+
+# The same package mirror as this machine's own package sources.
+mirror=$(sed -n 's/^URIs: *//p' /etc/apt/sources.list.d/*.sources 2>/dev/null | head -n 1)
+[ -n "$mirror" ] || mirror=$(awk '/^deb /{print $2; exit}' /etc/apt/sources.list)
+
+unmount() {
+  for m in tmp/.X11-unix dev/pts dev proc; do
+    mountpoint -q "$root/$m" && umount "$root/$m" || true
+  done
+}
+trap unmount EXIT
+echo "== A clean Debian 12 system in $root"
+unmount
+rm -rf "$root"
+debootstrap --variant=minbase bookworm "$root" "$mirror" >/dev/null
+mount -t proc proc "$root/proc"
+mount --bind /dev "$root/dev"
+mount --bind /dev/pts "$root/dev/pts"
+mkdir -p "$root/tmp/.X11-unix"
+mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
+
+echo "== dpkg -i, then apt-get -f install"
+cp "$deb" "$root/tmp/yrn.deb"
+chroot "$root" apt-get update -qq
+chroot "$root" dpkg -i /tmp/yrn.deb >/dev/null 2>&1 || true
+DEBIAN_FRONTEND=noninteractive chroot "$root" apt-get -f install -y -qq --no-install-recommends >/dev/null
+chroot "$root" dpkg -s yrn | grep -E '^(Status|Version)'
+
+echo "== The installed program on Xvfb"
+/usr/bin/python3 tests/e2e/installed_test.py "$root"
