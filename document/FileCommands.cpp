@@ -22,9 +22,7 @@ const QString NewFileName = QStringLiteral("Новый файл");
 
 } // namespace
 
-bool frmMain::TextChanged() const {
-    return !txtFile->TextEquals(SavedText);
-}
+bool frmMain::TextChanged() const { return DocumentChanged(*txtFile, SavedText); }
 
 void frmMain::ApplyCaption() {
     // Qt reads "[*]" in a title as its modified mark; doubled, it shows as it stands in the path.
