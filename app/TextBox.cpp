@@ -101,6 +101,8 @@ void TextBox::SetText(const QString& text) {
     const QByteArray utf8 = text.toUtf8();
     SendScintilla(SCI_BEGINUNDOACTION);
     SendScintilla(SCI_CLEARALL);
+    // Room for the whole text at once, so the buffer does not grow (and over-grow) in steps.
+    SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(utf8.size() + 1));
     SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(utf8.size()), utf8.constData());
     SendScintilla(SCI_ENDUNDOACTION);
     SendScintilla(SCI_GOTOPOS, 0UL);
@@ -114,9 +116,13 @@ void TextBox::LoadText(const QString& text) {
     MarkSaved();
 }
 
-void TextBox::MarkSaved() { SendScintilla(SCI_SETSAVEPOINT); }
+void TextBox::MarkSaved() {
+    SendScintilla(SCI_SETSAVEPOINT);
+}
 
-bool TextBox::EditedSinceMarked() const { return SendScintilla(SCI_GETMODIFY) != 0; }
+bool TextBox::EditedSinceMarked() const {
+    return SendScintilla(SCI_GETMODIFY) != 0;
+}
 
 bool TextBox::TextEquals(QStringView other) const {
     const long length = SendScintilla(SCI_GETLENGTH);
@@ -132,12 +138,19 @@ bool TextBox::TextEquals(QStringView other) const {
         if (done + n < other.size() && other[done + n - 1].isHighSurrogate())
             --n;
         const QByteArray utf8 = other.sliced(done, n).toUtf8();
-        if (utf8.size() > length - at || std::memcmp(p + at, utf8.constData(), size_t(utf8.size())) != 0)
+        if (utf8.size() > length - at ||
+            std::memcmp(p + at, utf8.constData(), size_t(utf8.size())) != 0)
             return false;
         at += static_cast<long>(utf8.size());
         done += n;
     }
     return at == length;
+}
+
+QByteArrayView TextBox::Utf8View() const {
+    const long length = SendScintilla(SCI_GETLENGTH);
+    const auto* bytes = reinterpret_cast<const char*>(SendScintilla(SCI_GETCHARACTERPOINTER));
+    return QByteArrayView(bytes, length);
 }
 
 qsizetype TextBox::TextLength() const {

@@ -27,6 +27,8 @@ class TextBox final : public QsciScintilla {
     // Whether the whole text equals `other`, by 16-bit code, without copying the text.
     bool TextEquals(QStringView other) const;
     qsizetype TextLength() const;
+    // The editor's own UTF-8 bytes, valid until the next change of the text.
+    QByteArrayView Utf8View() const;
 
     QString SelText() const;
     // Replaces the selection, or inserts at the caret; the caret ends after the new text.

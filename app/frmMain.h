@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/CommonDialog.h"
+#include "document/SavedText.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -33,7 +34,7 @@ class frmMain final : public QMainWindow {
 
     // The document: the path of its file and the text last written to or read from it.
     QString DocumentPath;
-    QString SavedText;
+    SavedTextStore SavedText;
 
     // The menu bar. Top-level menus are their menu actions.
     QAction* menuFile = nullptr;

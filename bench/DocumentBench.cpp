@@ -5,6 +5,7 @@
 #include "app/TextBox.h"
 #include "cipher/mdlCrypto.h"
 #include "document/ChangedTest.h"
+#include "document/SavedText.h"
 #include "document/TextFile.h"
 
 #include <benchmark/benchmark.h>
@@ -102,8 +103,10 @@ void BM_ChangedTestUnedited(benchmark::State& state) {
     const QString saved = ReadTextFile(CyrillicFile(int(state.range(0))), nullptr);
     TextBox editor;
     editor.LoadText(saved);
+    SavedTextStore store;
+    store = saved;
     for (auto _ : state)
-        benchmark::DoNotOptimize(DocumentChanged(editor, saved));
+        benchmark::DoNotOptimize(DocumentChanged(editor, store));
 }
 BENCHMARK(BM_ChangedTestUnedited)->Apply(Sizes);
 
@@ -117,8 +120,10 @@ void BM_ChangedTestEditedBack(benchmark::State& state) {
     editor.SetSelStart(0);
     editor.SetSelLength(1);
     editor.SetSelText(QString());
+    SavedTextStore store;
+    store = saved;
     for (auto _ : state)
-        benchmark::DoNotOptimize(DocumentChanged(editor, saved));
+        benchmark::DoNotOptimize(DocumentChanged(editor, store));
 }
 BENCHMARK(BM_ChangedTestEditedBack)->Apply(Sizes);
 

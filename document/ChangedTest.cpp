@@ -1,7 +1,8 @@
 #include "ChangedTest.h"
 
 #include "app/TextBox.h"
+#include "document/SavedText.h"
 
-bool DocumentChanged(const TextBox& editor, QStringView savedText) {
-    return editor.EditedSinceMarked() && !editor.TextEquals(savedText);
+bool DocumentChanged(const TextBox& editor, const SavedTextStore& savedText) {
+    return editor.EditedSinceMarked() && !savedText.EqualsEditorText(editor);
 }

@@ -22,7 +22,9 @@ const QString NewFileName = QStringLiteral("Новый файл");
 
 } // namespace
 
-bool frmMain::TextChanged() const { return DocumentChanged(*txtFile, SavedText); }
+bool frmMain::TextChanged() const {
+    return DocumentChanged(*txtFile, SavedText);
+}
 
 void frmMain::ApplyCaption() {
     // Qt reads "[*]" in a title as its modified mark; doubled, it shows as it stands in the path.
@@ -111,17 +113,17 @@ void frmMain::OpenDocument() {
     if (CommonDialog1.FileName.isEmpty())
         return;
     const QString path = CommonDialog1.FileName;
-    QString text;
+    QByteArray bytes;
     try {
         WaitCursor wait(services_, this);
-        text = ReadTextFile(path, &wait);
+        bytes = ReadDocumentBytes(path, &wait);
     } catch (const Failure& failure) {
         // Nothing of the current document changes when the file cannot be read.
         ShowFailure(failure);
         return;
     }
-    txtFile->LoadText(text);
-    SavedText = std::move(text);
+    txtFile->LoadText(CodePage::ToText(bytes));
+    SavedText.AssignBytes(std::move(bytes));
     DocumentPath = path;
     ApplyCaption();
     ShowEditor();
@@ -153,7 +155,7 @@ void frmMain::NewDocument() {
     if (path.isEmpty() || !WriteDocument(path, QString()))
         return;
     txtFile->LoadText(QString());
-    SavedText.clear();
+    SavedText = QString();
     DocumentPath = path;
     ApplyCaption();
     ShowEditor();

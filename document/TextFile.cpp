@@ -149,13 +149,17 @@ QByteArray FileBytesOf(QStringView text) {
     return bytes;
 }
 
-QString TextOfFileBytes(QByteArrayView bytes) {
+qsizetype TextEndOfFileBytes(QByteArrayView bytes) {
     qsizetype end = bytes.size();
     if (bytes.endsWith("\r\n"))
         end -= 2;
     else if (end > 0 && (bytes[end - 1] == '\n' || bytes[end - 1] == '\r'))
         end -= 1;
-    return CodePage::ToText(bytes.first(end));
+    return end;
+}
+
+QString TextOfFileBytes(QByteArrayView bytes) {
+    return CodePage::ToText(bytes.first(TextEndOfFileBytes(bytes)));
 }
 
 QString FirstLineOfBytes(QByteArrayView bytes) {
@@ -197,8 +201,14 @@ void WriteTextFile(const QString& path, QStringView text, BusyIndicator* busy,
         throw Failure(WriteErrorNumber(file), path);
 }
 
+QByteArray ReadDocumentBytes(const QString& path, BusyIndicator* busy) {
+    QByteArray bytes = ReadRegularFile(path, busy, false);
+    bytes.truncate(TextEndOfFileBytes(bytes));
+    return bytes;
+}
+
 QString ReadTextFile(const QString& path, BusyIndicator* busy) {
-    return TextOfFileBytes(ReadRegularFile(path, busy, false));
+    return CodePage::ToText(ReadDocumentBytes(path, busy));
 }
 
 QString ReadFirstLine(const QString& path, BusyIndicator* busy) {

@@ -31,6 +31,9 @@ inline constexpr qint64 MaxFileBytes = qint64(256) * 1024 * 1024;
 // The bytes that a text is saved as: code-page bytes, then CR LF.
 QByteArray FileBytesOf(QStringView text);
 
+// Where a document file's text ends: before the one line break at its very end, if any.
+qsizetype TextEndOfFileBytes(QByteArrayView bytes);
+
 // The text that a document file's bytes stand for: the content without the one line break at its
 // very end (CR LF, or else a lone LF or CR), converted by the code page.
 QString TextOfFileBytes(QByteArrayView bytes);
@@ -46,6 +49,8 @@ void WriteTextFile(const QString& path, QStringView text, BusyIndicator* busy,
 
 // Reads a document file (a regular file of at most MaxFileBytes). Throws Failure.
 QString ReadTextFile(const QString& path, BusyIndicator* busy);
+// The same, as the code-page bytes of the text.
+QByteArray ReadDocumentBytes(const QString& path, BusyIndicator* busy);
 
 // Reads the first line of a file; a file of zero bytes is input past its end. Throws Failure.
 QString ReadFirstLine(const QString& path, BusyIndicator* busy);

@@ -297,3 +297,34 @@ TEST_F(FileCommands, TheChangedTestFollowsEveryEditUndoAndSave) {
     EXPECT_EQ(Editor().Text(), QStringLiteral("saved"));
     EXPECT_TRUE(window->TextChanged()) << "undone past the save";
 }
+
+TEST(SavedText, ComparesWithTheEditorTextExactlyWhateverItHolds) {
+    TextBox editor;
+    const QString all = AllCodePageCharacters();
+    const QString texts[] = {QString(),
+                             QStringLiteral("a"),
+                             QStringLiteral("Ж"),
+                             QStringLiteral("ab\r\nЖё"),
+                             all,
+                             all + QStringLiteral("x"),
+                             QStringLiteral("中文"),
+                             QStringLiteral("Жa中"),
+                             QString::fromUcs4(U"\U0001F600")};
+    for (const QString& saved : texts) {
+        SavedTextStore store;
+        store = saved;
+        EXPECT_EQ(store.Text(), saved);
+        for (const QString& shown : texts) {
+            editor.SetText(shown);
+            EXPECT_EQ(store.EqualsEditorText(editor), shown == saved)
+                << saved.toStdString() << " / " << shown.toStdString();
+        }
+    }
+    // A text read from a file is kept as its bytes.
+    SavedTextStore fromFile;
+    fromFile.AssignBytes(QByteArray("\xc6\xe0\x98", 3));
+    editor.SetText(QStringLiteral("Жа\u0098"));
+    EXPECT_TRUE(fromFile.EqualsEditorText(editor));
+    editor.SetText(QStringLiteral("Жа"));
+    EXPECT_FALSE(fromFile.EqualsEditorText(editor));
+}
