@@ -5,5 +5,5 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh build-bench -DCMAKE_BUILD_TYPE=Release -DYRN_BUILD_BENCH=ON -DYRN_BUILD_TESTS=OFF
 build-bench/bench/yrn_bench --benchmark_min_time=0.2 "$@"
-/usr/bin/python3 bench/startup.py build-bench/yrn build-bench/bench/yrn_bare_window 10
-/usr/bin/python3 bench/memory.py build-bench/yrn 10
+/usr/bin/python3 bench/startup.py "$PWD/build-bench/yrn" "$PWD/build-bench/bench/yrn_bare_window" 10
+/usr/bin/python3 bench/memory.py "$PWD/build-bench/yrn" 10
