@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QTemporaryDir>
 
 namespace {
@@ -126,6 +127,20 @@ void BM_ChangedTestEditedBack(benchmark::State& state) {
         benchmark::DoNotOptimize(DocumentChanged(editor, store));
 }
 BENCHMARK(BM_ChangedTestEditedBack)->Apply(Sizes);
+
+// A keystroke in the middle of a large document: the editor moves its gap, nothing else.
+void BM_TypeOneCharacter(benchmark::State& state) {
+    const QString saved = ReadTextFile(CyrillicFile(int(state.range(0))), nullptr);
+    TextBox editor;
+    editor.LoadText(saved);
+    const long middle = editor.SendScintilla(QsciScintillaBase::SCI_GETLENGTH) / 2;
+    editor.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, static_cast<unsigned long>(middle));
+    for (auto _ : state) {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        QCoreApplication::sendEvent(&editor, &key);
+    }
+}
+BENCHMARK(BM_TypeOneCharacter)->Arg(50)->Unit(benchmark::kMicrosecond);
 
 class BenchProgram final : public ProgramFacts {
   public:
