@@ -72,6 +72,37 @@ QString ToText(QByteArrayView bytes) {
     return text;
 }
 
+QByteArray ToUtf8(QByteArrayView bytes) {
+    // Every character of the table is below U+10000: one to three bytes of UTF-8.
+    static const auto table = [] {
+        std::array<std::array<char, 4>, 256> t{};
+        for (int b = 0; b < 256; ++b) {
+            const char16_t ch = CharOf(static_cast<unsigned char>(b));
+            auto& e = t[b];
+            if (ch < 0x80) {
+                e = {char(ch), 0, 0, 1};
+            } else if (ch < 0x800) {
+                e = {char(0xC0 | (ch >> 6)), char(0x80 | (ch & 0x3F)), 0, 2};
+            } else {
+                e = {char(0xE0 | (ch >> 12)), char(0x80 | ((ch >> 6) & 0x3F)),
+                     char(0x80 | (ch & 0x3F)), 3};
+            }
+        }
+        return t;
+    }();
+    QByteArray utf8(bytes.size() * 3, Qt::Uninitialized);
+    char* out = utf8.data();
+    for (char b : bytes) {
+        const auto& e = table[static_cast<unsigned char>(b)];
+        out[0] = e[0];
+        out[1] = e[1];
+        out[2] = e[2];
+        out += e[3];
+    }
+    utf8.truncate(out - utf8.constData());
+    return utf8;
+}
+
 qsizetype FirstUnrepresentable(QStringView text) {
     const auto& rev = Reverse().byteOf;
     for (qsizetype i = 0; i < text.size(); ++i)

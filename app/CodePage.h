@@ -25,6 +25,9 @@ QByteArray FromText(QStringView text);
 // Code-page bytes to text, one 16-bit character per byte.
 QString ToText(QByteArrayView bytes);
 
+// Code-page bytes straight to the UTF-8 of their characters.
+QByteArray ToUtf8(QByteArrayView bytes);
+
 // Index of the first character that the code page cannot represent, or -1 if there is none.
 qsizetype FirstUnrepresentable(QStringView text);
 

@@ -98,7 +98,10 @@ QString TextBox::Text() const {
 }
 
 void TextBox::SetText(const QString& text) {
-    const QByteArray utf8 = text.toUtf8();
+    ReplaceAll(text.toUtf8());
+}
+
+void TextBox::ReplaceAll(const QByteArray& utf8) {
     SendScintilla(SCI_BEGINUNDOACTION);
     SendScintilla(SCI_CLEARALL);
     // Room for the whole text at once, so the buffer does not grow (and over-grow) in steps.
@@ -109,8 +112,12 @@ void TextBox::SetText(const QString& text) {
 }
 
 void TextBox::LoadText(const QString& text) {
+    LoadUtf8(text.toUtf8());
+}
+
+void TextBox::LoadUtf8(const QByteArray& utf8) {
     SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
-    SetText(text);
+    ReplaceAll(utf8);
     SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     MarkSaved();

@@ -20,6 +20,8 @@ class TextBox final : public QsciScintilla {
     // Replaces the whole text as a document just loaded: the undo history starts afresh and the
     // text is marked as saved.
     void LoadText(const QString& text);
+    // The same for a text given as UTF-8.
+    void LoadUtf8(const QByteArray& utf8);
     // Marks the present text as the saved one.
     void MarkSaved();
     // Whether any edit since the last mark remains (an edit undone back to the mark does not).
@@ -63,6 +65,7 @@ class TextBox final : public QsciScintilla {
   private:
     // How many characters the maximum length still allows in place of the selection.
     qsizetype Room() const;
+    void ReplaceAll(const QByteArray& utf8);
     QString Fitted(const QString& text) const;
     long BytePosition(int units) const;
     int Units(long bytePosition) const;

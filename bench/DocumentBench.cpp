@@ -57,14 +57,16 @@ void BM_OpenFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenFloor)->Apply(Sizes);
 
-// What the user waits for: read, convert, into the editor, ready for the changed test.
+// What the user waits for: read, convert, into the editor, ready for the changed test; the
+// same steps as "Открыть".
 void BM_OpenDocument(benchmark::State& state) {
     const QString path = CyrillicFile(int(state.range(0)));
     TextBox editor;
+    SavedTextStore saved;
     for (auto _ : state) {
-        QString saved = ReadTextFile(path, nullptr);
-        editor.SetText(saved);
-        benchmark::DoNotOptimize(saved.data());
+        QByteArray bytes = ReadDocumentBytes(path, nullptr);
+        editor.LoadUtf8(CodePage::ToUtf8(bytes));
+        saved.AssignBytes(std::move(bytes));
     }
     state.SetBytesProcessed(state.iterations() * QFileInfo(path).size());
 }

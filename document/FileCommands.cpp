@@ -122,7 +122,7 @@ void frmMain::OpenDocument() {
         ShowFailure(failure);
         return;
     }
-    txtFile->LoadText(CodePage::ToText(bytes));
+    txtFile->LoadUtf8(CodePage::ToUtf8(bytes));
     SavedText.AssignBytes(std::move(bytes));
     DocumentPath = path;
     ApplyCaption();

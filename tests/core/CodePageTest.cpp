@@ -50,3 +50,11 @@ TEST(CodePage, DescribeNamesPrintableCharactersAndCodesOtherwise) {
     EXPECT_EQ(CodePage::Describe(u'\u4E2D'), QStringLiteral("«\u4E2D» (U+4E2D)"));
     EXPECT_EQ(CodePage::Describe(u'\u0001'), QStringLiteral("U+0001"));
 }
+
+TEST(CodePage, ToUtf8IsTheUtf8OfTheText) {
+    QByteArray all;
+    for (int b = 0; b < 256; ++b)
+        all.append(static_cast<char>(b));
+    for (const QByteArray& bytes : {QByteArray(), all, QByteArray("a\xc6\x98\x88\r\n")})
+        EXPECT_EQ(CodePage::ToUtf8(bytes), CodePage::ToText(bytes).toUtf8());
+}
