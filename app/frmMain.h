@@ -107,15 +107,16 @@ class frmMain final : public QMainWindow {
     // Saves the editor text to DocumentPath; false, after a message, when it was not saved.
     bool TrySaveDocument();
     // Whether the text may be saved: asks first when it holds characters the file cannot hold.
-    bool ConfirmCodePageLoss();
+    bool ConfirmCodePageLoss(const QString& text);
     // The save dialog, starting from "Новый файл"; the empty text when the user cancelled.
     QString AskSavePath(const QString& title);
     // Writes a document file; false, after a message, when it could not be written.
     bool WriteDocument(const QString& path, const QString& text);
-    void SaveDocument();
+    // Writes the editor's text, taken once by the caller, to DocumentPath. Throws Failure.
+    void SaveDocument(const QString& text);
     void OpenDocument();
     void NewDocument();
-    void SaveDocumentAs();
+    void SaveDocumentAs(const QString& text);
     // Ends the program, after the save question; false when a failed save cancelled the end.
     bool ExitProgram();
     void PrintDocument();

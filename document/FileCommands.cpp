@@ -43,8 +43,7 @@ void frmMain::EnableDocumentMenus() {
         item->setEnabled(true);
 }
 
-bool frmMain::ConfirmCodePageLoss() {
-    const QString text = txtFile->Text();
+bool frmMain::ConfirmCodePageLoss(const QString& text) {
     const qsizetype bad = CodePage::FirstUnrepresentable(text);
     if (bad < 0)
         return true;
@@ -58,10 +57,12 @@ bool frmMain::ConfirmCodePageLoss() {
 }
 
 bool frmMain::TrySaveDocument() {
-    if (!ConfirmCodePageLoss())
+    // One copy of the text serves the check and the save.
+    const QString text = txtFile->Text();
+    if (!ConfirmCodePageLoss(text))
         return false;
     try {
-        SaveDocument();
+        SaveDocument(text);
         return true;
     } catch (const Failure& failure) {
         ShowFailure(failure);
@@ -93,12 +94,12 @@ void frmMain::menuSave_Click() {
 }
 
 void frmMain::menuSaveAs_Click() {
-    if (ConfirmCodePageLoss())
-        SaveDocumentAs();
+    const QString text = txtFile->Text();
+    if (ConfirmCodePageLoss(text))
+        SaveDocumentAs(text);
 }
 
-void frmMain::SaveDocument() {
-    const QString text = txtFile->Text();
+void frmMain::SaveDocument(const QString& text) {
     WaitCursor wait(services_, this);
     WriteTextFile(DocumentPath, text, &wait);
     // Only a completed write makes the text the saved one.
@@ -162,9 +163,8 @@ void frmMain::NewDocument() {
     EnableDocumentMenus();
 }
 
-void frmMain::SaveDocumentAs() {
+void frmMain::SaveDocumentAs(const QString& text) {
     const QString path = AskSavePath(QStringLiteral("Сохранить как..."));
-    const QString text = txtFile->Text();
     if (path.isEmpty() || !WriteDocument(path, text))
         return;
     SavedText = text;
