@@ -20,3 +20,6 @@ bash tests/fuzz/run.sh "${YRN_FUZZ_SECONDS:-60}"
 
 echo "== The Debian package, installed on a clean system and started"
 bash scripts/package-test.sh
+
+# Every stage above stops the run at its first failure; reaching here, all of them passed.
+echo "stages: 4 passed, 0 failed"
