@@ -3,52 +3,23 @@ disk is byte for byte either its old content or its new one."""
 
 import os
 import random
-import shutil
-import signal
 import subprocess
 import sys
-import tempfile
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from xsession import XSession  # noqa: E402
+from programtest import ProgramTest, read_bytes  # noqa: E402
 
-PROGRAM = os.environ.get("YRN_PROGRAM", "")
 DOCUMENT_TRIALS = int(os.environ.get("YRN_CRASH_TRIALS", "50"))
 KEY_TRIALS = int(os.environ.get("YRN_KEY_CRASH_TRIALS", "20"))
 
 
-def read_bytes(path):
-    with open(path, "rb") as f:
-        return f.read()
-
-
-class CrashDuringSave(unittest.TestCase):
+class CrashDuringSave(ProgramTest):
     def setUp(self):
-        self.session = XSession()
-        self.folder = tempfile.mkdtemp(prefix="yrn-crash-")
-        self.program = os.path.join(self.folder, "yrn")
-        shutil.copy(PROGRAM, self.program)
-        with open(os.path.join(self.folder, "key.log"), "wb") as f:
-            f.write(b"key\r\n")
+        super().setUp()
+        self.write_key(b"key")
         self.random = random.Random(1251)
-        self.process = None
-
-    def tearDown(self):
-        self.kill()
-        self.session.close()
-        shutil.rmtree(self.folder, ignore_errors=True)
-
-    def start(self):
-        self.process = subprocess.Popen([self.program], env=self.session.env, cwd=self.folder,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        return self.session.wait_for_windows("YRN")[0]
-
-    def kill(self):
-        if self.process and self.process.poll() is None:
-            self.process.send_signal(signal.SIGKILL)
-            self.process.wait()
 
     def open_document(self, path):
         window = self.start()
@@ -60,10 +31,12 @@ class CrashDuringSave(unittest.TestCase):
         return self.session.wait_for_windows("YRN - " + path, timeout=60)[0]
 
     def leftovers(self):
-        return [n for n in os.listdir(self.folder) if n not in ("yrn", "key.log", "doc.txt")]
+        """Temporary files of interrupted saves: the target's name with a suffix."""
+        return [n for n in os.listdir(self.folder)
+                if n.startswith(("doc.txt.", "key.log.")) or n.startswith("doc.txt~")]
 
     def test_a_document_is_old_or_new_after_a_kill_at_any_moment(self):
-        path = os.path.join(self.folder, "doc.txt")
+        path = self.path("doc.txt")
         line = "Строка большого документа, который сохраняют прямо сейчас.\r\n".encode("cp1251")
         with open(path, "wb") as f:
             f.write(line * (24 * 1024 * 1024 // len(line)))
@@ -96,7 +69,7 @@ class CrashDuringSave(unittest.TestCase):
               f"{len(self.leftovers())}")
 
     def test_the_key_file_is_old_or_new_after_a_kill_during_its_save(self):
-        key_path = os.path.join(self.folder, "key.log")
+        key_path = self.key_path
         outcomes = {"old": 0, "new": 0}
         for trial in range(KEY_TRIALS):
             old = read_bytes(key_path)

@@ -2,16 +2,12 @@
 each checks the files on disk byte for byte and the window captions."""
 
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from xsession import XSession  # noqa: E402
-
-PROGRAM = os.environ.get("YRN_PROGRAM", "")
+from programtest import ProgramTest, read_bytes  # noqa: E402
 
 # Menu places: top menus, and the choosable items in each (separators are passed over).
 FILE, EDIT, INSERT, CIPHER, HELP = range(5)
@@ -23,44 +19,11 @@ def cp1251(text):
     return text.encode("cp1251")
 
 
-def read_bytes(path):
-    with open(path, "rb") as f:
-        return f.read()
-
-
 def xor(data, key):
     return bytes(b ^ key[i % len(key)] for i, b in enumerate(data))
 
 
-class Journeys(unittest.TestCase):
-    def setUp(self):
-        self.session = XSession()
-        self.folder = tempfile.mkdtemp(prefix="yrn-journey-")
-        self.program = os.path.join(self.folder, "yrn")
-        shutil.copy(PROGRAM, self.program)
-        self.key_path = os.path.join(self.folder, "key.log")
-        self.process = None
-
-    def tearDown(self):
-        if self.process and self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
-        self.session.close()
-        shutil.rmtree(self.folder, ignore_errors=True)
-
-    def path(self, name):
-        return os.path.join(self.folder, name)
-
-    def write_key(self, key):
-        with open(self.key_path, "wb") as f:
-            f.write(key + b"\r\n")
-
-    def start(self):
-        env = dict(self.session.env, HOME=self.folder)
-        self.process = subprocess.Popen([self.program], env=env, cwd=self.folder,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        return self.session.wait_for_windows("YRN")[0]
-
+class Journeys(ProgramTest):
     def file_dialog(self, title, path):
         dialog = self.session.wait_for_windows(title)[0]
         self.session.key(["ctrl+a"], dialog)

@@ -1,42 +1,19 @@
 """The real program on a real X server: its window, its size, and how it ends."""
 
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from xsession import XSession  # noqa: E402
+from programtest import ProgramTest, read_bytes  # noqa: E402
 
-PROGRAM = os.environ.get("YRN_PROGRAM", "")
 SCREENSHOTS = os.environ.get("YRN_SCREENSHOTS", "")
 
 
-class StartUp(unittest.TestCase):
-    def setUp(self):
-        self.session = XSession()
-        self.folder = tempfile.mkdtemp(prefix="yrn-e2e-")
-        self.program = os.path.join(self.folder, "yrn")
-        shutil.copy(PROGRAM, self.program)
-        self.process = None
-
-    def tearDown(self):
-        if self.process and self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
-        self.session.close()
-        shutil.rmtree(self.folder, ignore_errors=True)
-
-    def start(self):
-        self.process = subprocess.Popen([self.program], env=self.session.env,
-                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-
+class StartUp(ProgramTest):
     def test_window_appears_with_its_client_size_and_closing_it_ends_the_program(self):
-        with open(os.path.join(self.folder, "key.log"), "wb") as key:
-            key.write(b"secret\r\n")
-        self.start()
+        self.write_key(b"secret")
+        self.launch(capture=True)
         window = self.session.wait_for_windows("YRN")[0]
         width, height = self.session.size(window)
         self.assertEqual(width, 800)
@@ -50,11 +27,9 @@ class StartUp(unittest.TestCase):
         self.assertNotIn(b"secret", stdout + self.process.stderr.read(), "the key is never printed")
 
     def test_create_type_save_and_quit_with_the_keyboard(self):
-        with open(os.path.join(self.folder, "key.log"), "wb") as key:
-            key.write(b"secret\r\n")
-        document = os.path.join(self.folder, "note.yrn")
-        self.start()
-        window = self.session.wait_for_windows("YRN")[0]
+        self.write_key(b"secret")
+        document = self.path("note.yrn")
+        window = self.start()
         self.session.key(["ctrl+n"], window)
         dialog = self.session.wait_for_windows("Создать")[0]
         self.session.key(["ctrl+a"], dialog)
@@ -65,12 +40,12 @@ class StartUp(unittest.TestCase):
         # After the dialog the window's own shortcuts work again.
         self.session.type("Hello")
         self.session.key(["ctrl+s"])
-        self.session.wait_for(lambda: open(document, "rb").read() == b"Hello\r\n", "the save")
+        self.session.wait_for(lambda: read_bytes(document) == b"Hello\r\n", "the save")
         self.session.key(["ctrl+q"])
         self.assertEqual(self.process.wait(30), 0, "an unchanged text ends without a question")
 
     def test_without_a_key_file_the_window_shows_a_message_then_the_program_ends(self):
-        self.start()
+        self.launch()
         # The main window and the message box both carry the caption "YRN".
         windows = self.session.wait_for_windows("YRN", count=2)
         sizes = sorted(self.session.size(w) for w in windows)

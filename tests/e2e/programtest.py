@@ -1,0 +1,57 @@
+"""The frame of every end-to-end test: a private X server, a folder holding a copy of the real
+program (its key file goes beside it), and the program's process, ended after each test."""
+
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import unittest
+
+from xsession import XSession
+
+PROGRAM = os.environ.get("YRN_PROGRAM", "")
+
+
+def read_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+class ProgramTest(unittest.TestCase):
+    def setUp(self):
+        self.session = XSession()
+        self.folder = tempfile.mkdtemp(prefix="yrn-e2e-")
+        self.program = os.path.join(self.folder, "yrn")
+        shutil.copy(PROGRAM, self.program)
+        self.key_path = os.path.join(self.folder, "key.log")
+        self.process = None
+
+    def tearDown(self):
+        self.kill()
+        self.session.close()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def path(self, name):
+        return os.path.join(self.folder, name)
+
+    def write_key(self, key):
+        with open(self.key_path, "wb") as f:
+            f.write(key + b"\r\n")
+
+    def launch(self, capture=False):
+        """Starts the program, its home and working folder the test's own."""
+        output = subprocess.PIPE if capture else subprocess.DEVNULL
+        env = dict(self.session.env, HOME=self.folder)
+        self.process = subprocess.Popen([self.program], env=env, cwd=self.folder,
+                                        stdout=output, stderr=output)
+
+    def start(self):
+        """Starts the program and waits for its main window."""
+        self.launch()
+        return self.session.wait_for_windows("YRN")[0]
+
+    def kill(self):
+        if self.process and self.process.poll() is None:
+            self.process.send_signal(signal.SIGKILL)
+            self.process.wait()
