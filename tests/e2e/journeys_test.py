@@ -9,9 +9,8 @@ import unittest
 sys.path.insert(0, os.path.dirname(__file__))
 from programtest import ProgramTest, read_bytes  # noqa: E402
 
-# Menu places: top menus, and the choosable items in each (separators are passed over).
-FILE, EDIT, INSERT, CIPHER, HELP = range(5)
-SAVE_AS = 3
+# Menu places with a document open: "Шифр" is the fourth top menu; its two items.
+CIPHER = 3
 CRYPT, KEY = 0, 1
 
 
