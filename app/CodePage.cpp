@@ -1,6 +1,7 @@
 #include "CodePage.h"
 
 #include <array>
+#include <cstring>
 
 namespace CodePage {
 namespace {
@@ -72,32 +73,46 @@ QString ToText(QByteArrayView bytes) {
     return text;
 }
 
-QByteArray ToUtf8(QByteArrayView bytes) {
+const std::array<Utf8Bytes, 256>& Utf8Table() {
     // Every character of the table is below U+10000: one to three bytes of UTF-8.
     static const auto table = [] {
-        std::array<std::array<char, 4>, 256> t{};
+        std::array<Utf8Bytes, 256> t{};
         for (int b = 0; b < 256; ++b) {
             const char16_t ch = CharOf(static_cast<unsigned char>(b));
-            auto& e = t[b];
+            unsigned char code[4] = {}, mask[4] = {};
+            int length = 1;
             if (ch < 0x80) {
-                e = {char(ch), 0, 0, 1};
+                code[0] = static_cast<unsigned char>(ch);
             } else if (ch < 0x800) {
-                e = {char(0xC0 | (ch >> 6)), char(0x80 | (ch & 0x3F)), 0, 2};
+                code[0] = static_cast<unsigned char>(0xC0 | (ch >> 6));
+                code[1] = static_cast<unsigned char>(0x80 | (ch & 0x3F));
+                length = 2;
             } else {
-                e = {char(0xE0 | (ch >> 12)), char(0x80 | ((ch >> 6) & 0x3F)),
-                     char(0x80 | (ch & 0x3F)), 3};
+                code[0] = static_cast<unsigned char>(0xE0 | (ch >> 12));
+                code[1] = static_cast<unsigned char>(0x80 | ((ch >> 6) & 0x3F));
+                code[2] = static_cast<unsigned char>(0x80 | (ch & 0x3F));
+                length = 3;
             }
+            for (int i = 0; i < length; ++i)
+                mask[i] = 0xFF;
+            std::memcpy(&t[b].Code, code, 4);
+            std::memcpy(&t[b].Mask, mask, 4);
+            t[b].Length = length;
         }
         return t;
     }();
-    QByteArray utf8(bytes.size() * 3, Qt::Uninitialized);
+    return table;
+}
+
+QByteArray ToUtf8(QByteArrayView bytes) {
+    // Four bytes are stored for every character and the unused ones written over by the next.
+    QByteArray utf8(bytes.size() * 3 + 4, Qt::Uninitialized);
     char* out = utf8.data();
+    const auto& table = Utf8Table();
     for (char b : bytes) {
-        const auto& e = table[static_cast<unsigned char>(b)];
-        out[0] = e[0];
-        out[1] = e[1];
-        out[2] = e[2];
-        out += e[3];
+        const Utf8Bytes& e = table[static_cast<unsigned char>(b)];
+        std::memcpy(out, &e.Code, 4);
+        out += e.Length;
     }
     utf8.truncate(out - utf8.constData());
     return utf8;

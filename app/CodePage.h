@@ -5,6 +5,9 @@
 #include <QString>
 #include <QStringView>
 
+#include <array>
+#include <cstdint>
+
 // The program's single-byte code page: Windows-1251 (Cyrillic). Every byte maps to one 16-bit
 // character and back; the one byte the code page leaves unassigned, 0x98, maps to U+0098, so all
 // 256 byte values survive a round trip (the cipher's output can hold any byte).
@@ -24,6 +27,16 @@ QByteArray FromText(QStringView text);
 
 // Code-page bytes to text, one 16-bit character per byte.
 QString ToText(QByteArrayView bytes);
+
+// A code-page byte's character as UTF-8: one to three bytes, packed into a word as they lie in
+// memory, and the mask that keeps just them.
+struct Utf8Bytes {
+    std::uint32_t Code = 0;
+    std::uint32_t Mask = 0;
+    int Length = 0;
+};
+// Indexed by the byte; taken once by a loop over many bytes.
+const std::array<Utf8Bytes, 256>& Utf8Table();
 
 // Code-page bytes straight to the UTF-8 of their characters.
 QByteArray ToUtf8(QByteArrayView bytes);

@@ -92,9 +92,7 @@ void TextBox::SetFontFace(const QString& family, qreal points) {
 }
 
 QString TextBox::Text() const {
-    const long length = SendScintilla(SCI_GETLENGTH);
-    const auto* chars = reinterpret_cast<const char*>(SendScintilla(SCI_GETCHARACTERPOINTER));
-    return QString::fromUtf8(chars, length);
+    return QString::fromUtf8(Utf8View());
 }
 
 void TextBox::SetText(const QString& text) {
@@ -132,13 +130,14 @@ bool TextBox::EditedSinceMarked() const {
 }
 
 bool TextBox::TextEquals(QStringView other) const {
-    const long length = SendScintilla(SCI_GETLENGTH);
-    const auto* p = reinterpret_cast<const char*>(SendScintilla(SCI_GETCHARACTERPOINTER));
+    const QByteArrayView held = Utf8View();
+    const char* const p = held.data();
+    const qsizetype length = held.size();
     // One pass: the other text is encoded to UTF-8 a block at a time and compared with the
     // editor's own bytes in place; the document itself is never copied.
     constexpr qsizetype Block = 1 << 16;
     qsizetype done = 0;
-    long at = 0;
+    qsizetype at = 0;
     while (done < other.size()) {
         qsizetype n = std::min(Block, other.size() - done);
         // Never split a surrogate pair between two blocks.
@@ -148,7 +147,7 @@ bool TextBox::TextEquals(QStringView other) const {
         if (utf8.size() > length - at ||
             std::memcmp(p + at, utf8.constData(), size_t(utf8.size())) != 0)
             return false;
-        at += static_cast<long>(utf8.size());
+        at += utf8.size();
         done += n;
     }
     return at == length;

@@ -1,12 +1,12 @@
 // Opening, saving and the changed test on large Cyrillic documents, each beside its floor: the
 // plain work that no editor can avoid, measured in the same run.
 #include "app/CodePage.h"
-#include "app/ProgramFacts.h"
 #include "app/TextBox.h"
 #include "cipher/mdlCrypto.h"
 #include "document/ChangedTest.h"
 #include "document/SavedText.h"
 #include "document/TextFile.h"
+#include "support/TempProgram.h"
 
 #include <benchmark/benchmark.h>
 
@@ -144,21 +144,14 @@ void BM_TypeOneCharacter(benchmark::State& state) {
 }
 BENCHMARK(BM_TypeOneCharacter)->Arg(50)->Unit(benchmark::kMicrosecond);
 
-class BenchProgram final : public ProgramFacts {
-  public:
-    QString AppTitle() const override { return QStringLiteral("YRN"); }
-    QString AppPath() const override { return Folder().path(); }
-    VersionRecord AppVersion() const override { return {}; }
-};
-
 // The key file read, the 65536-entry table build and the XOR of the longest text.
 void BM_Transform32767(benchmark::State& state) {
-    QFile key(Folder().filePath(QStringLiteral("key.log")));
+    TempProgram program;
+    mdlCrypto crypto(program);
+    QFile key(crypto.KeyPath());
     key.open(QIODevice::WriteOnly);
     key.write("\xca\xeb\xfe\xf7 secret\r\n");
     key.close();
-    BenchProgram program;
-    mdlCrypto crypto(program);
     const QString text(32767, QChar(u'ж'));
     for (auto _ : state) {
         QString result = crypto.CryptText(text);

@@ -1,24 +1,15 @@
 #include "app/CodePage.h"
 #include "app/Failure.h"
-#include "app/ProgramFacts.h"
 #include "cipher/mdlCrypto.h"
+#include "support/TempProgram.h"
 
 #include "support/Files.h"
 
 #include <gtest/gtest.h>
 
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 
 namespace {
-
-class TempProgram final : public ProgramFacts {
-  public:
-    QTemporaryDir dir;
-    QString AppTitle() const override { return QStringLiteral("YRN"); }
-    QString AppPath() const override { return dir.path(); }
-    VersionRecord AppVersion() const override { return {}; }
-};
 
 class CryptoTest : public ::testing::Test {
   protected:

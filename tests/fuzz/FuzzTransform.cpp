@@ -2,29 +2,16 @@
 // right failure beyond them (empty key, key or text too long, input past the end of the file).
 #include "app/CodePage.h"
 #include "app/Failure.h"
-#include "app/ProgramFacts.h"
 #include "cipher/mdlCrypto.h"
+#include "support/TempProgram.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
-
-class FuzzProgram final : public ProgramFacts {
-public:
-    QTemporaryDir dir;
-    QString AppTitle() const override { return QStringLiteral("YRN"); }
-    QString AppPath() const override { return dir.path(); }
-    VersionRecord AppVersion() const override { return {}; }
-};
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static FuzzProgram program;
+    static TempProgram program;
     static mdlCrypto crypto(program);
     if (size < 2)
         return 0;
@@ -35,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                qsizetype(size - 2 - keySize));
     {
         QFile file(crypto.KeyPath());
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(keyFile) != keyFile.size())
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            file.write(keyFile) != keyFile.size())
             std::abort();
     }
     const qsizetype cr = keyFile.indexOf('\r');
