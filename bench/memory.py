@@ -50,10 +50,7 @@ def main(yrn, megabytes):
         window = session.wait_for_windows("YRN")[0]
         idle = settled_rss(process.pid)
         session.key(["ctrl+o"], window)
-        dialog = session.wait_for_windows("Открыть")[0]
-        session.key(["ctrl+a"], dialog)
-        session.type(document)
-        session.key(["Return"])
+        session.choose_file("Открыть", document)
         session.wait_for_windows("YRN - " + document, timeout=120)
         opened = settled_rss(process.pid)
         extra = (opened - idle) * 1024

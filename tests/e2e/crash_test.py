@@ -24,10 +24,7 @@ class CrashDuringSave(ProgramTest):
     def open_document(self, path):
         window = self.start()
         self.session.key(["ctrl+o"], window)
-        dialog = self.session.wait_for_windows("Открыть")[0]
-        self.session.key(["ctrl+a"], dialog)
-        self.session.type(path)
-        self.session.key(["Return"])
+        self.session.choose_file("Открыть", path)
         return self.session.wait_for_windows("YRN - " + path, timeout=60)[0]
 
     def leftovers(self):

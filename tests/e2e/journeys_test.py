@@ -23,21 +23,14 @@ def xor(data, key):
 
 
 class Journeys(ProgramTest):
-    def file_dialog(self, title, path):
-        dialog = self.session.wait_for_windows(title)[0]
-        self.session.key(["ctrl+a"], dialog)
-        self.session.type(path)
-        self.session.key(["Return"])
-        self.session.gone(title)
-
     def new_document(self, window, path):
         self.session.key(["ctrl+n"], window)
-        self.file_dialog("Создать", path)
+        self.session.choose_file("Создать", path)
         return self.session.wait_for_windows("YRN - " + path)[0]
 
     def open_document(self, window, path):
         self.session.key(["ctrl+o"], window)
-        self.file_dialog("Открыть", path)
+        self.session.choose_file("Открыть", path)
         return self.session.wait_for_windows("YRN - " + path)[0]
 
     def wait_for_bytes(self, path, expected):

@@ -39,10 +39,7 @@ def main(program, output):
         window = session.wait_for_windows("YRN")[0]
         document = os.path.join(folder, "письмо.yrn")
         session.key(["ctrl+n"], window)
-        dialog = session.wait_for_windows("Создать")[0]
-        session.key(["ctrl+a"], dialog)
-        session.type(document)
-        session.key(["Return"])
+        session.choose_file("Создать", document)
         window = session.wait_for_windows("YRN - " + document)[0]
         for i, line in enumerate(TEXT):
             if i:

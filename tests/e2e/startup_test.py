@@ -31,10 +31,7 @@ class StartUp(ProgramTest):
         document = self.path("note.yrn")
         window = self.start()
         self.session.key(["ctrl+n"], window)
-        dialog = self.session.wait_for_windows("Создать")[0]
-        self.session.key(["ctrl+a"], dialog)
-        self.session.type(document)
-        self.session.key(["Return"])
+        self.session.choose_file("Создать", document)
         self.session.wait_for(lambda: os.path.exists(document), "the new file")
         self.session.wait_for_windows("YRN - " + document)
         # After the dialog the window's own shortcuts work again.

@@ -104,6 +104,15 @@ class XSession:
         self.wait_for(lambda: not [w for w, name in self.windows() if name == caption],
                       f"window '{caption}' to close", timeout)
 
+    def choose_file(self, title, path, timeout=30):
+        """Answers the file dialog titled `title` with `path`, as a user types it, and waits for
+        the dialog to close."""
+        dialog = self.wait_for_windows(title, timeout=timeout)[0]
+        self.key(["ctrl+a"], dialog)
+        self.type(path)
+        self.key(["Return"])
+        self.gone(title, timeout)
+
     def type(self, text):
         """Types text into the window that has the keyboard."""
         subprocess.run(["xdotool", "type", "--delay", "15", text], env=self.env, check=True,
