@@ -1,5 +1,6 @@
 #include "frmMain.h"
 
+#include "app/CentreOnScreen.h"
 #include "app/Failure.h"
 #include "app/Icon.h"
 #include "app/ReportFailure.h"
@@ -11,11 +12,8 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
-#include <QScreen>
-#include <QStyle>
 
 #include <new>
 
@@ -99,11 +97,7 @@ frmMain::frmMain(Services& services, mdlCrypto& crypto)
     BuildMenus();
 
     // 800 x 601 pixels of client area below the menu bar, centred on the screen.
-    const QSize size(800, 601 + menuBar()->sizeHint().height());
-    const QRect screen = QGuiApplication::primaryScreen()
-                             ? QGuiApplication::primaryScreen()->availableGeometry()
-                             : QRect(QPoint(0, 0), size);
-    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, screen));
+    CentreOnScreen(this, QSize(800, 601 + menuBar()->sizeHint().height()));
 }
 
 frmMain::~frmMain() {

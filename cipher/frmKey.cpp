@@ -1,5 +1,6 @@
 #include "frmKey.h"
 
+#include "app/CentreOnScreen.h"
 #include "app/CodePage.h"
 #include "app/Failure.h"
 #include "app/Icon.h"
@@ -11,12 +12,9 @@
 #include "document/TextFile.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QShortcut>
-#include <QStyle>
 #include <QWindow>
 
 namespace {
@@ -85,10 +83,7 @@ frmKey::frmKey(Services& services, QWidget* mainWindow)
     connect(escape, &QShortcut::activated, cmdCancel, &QPushButton::click);
 
     // Centred on the screen, above the main window it belongs to.
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
-                                 screen->availableGeometry())
-                 .topLeft());
+    CentreOnScreen(this, size());
     if (mainWindow_ && mainWindow_->windowHandle()) {
         create();
         windowHandle()->setTransientParent(mainWindow_->windowHandle());

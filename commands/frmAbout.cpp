@@ -1,14 +1,12 @@
 #include "frmAbout.h"
 
+#include "app/CentreOnScreen.h"
 #include "app/Icon.h"
 #include "app/Services.h"
 #include "app/frmMain.h"
 
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
-#include <QStyle>
 
 frmAbout::frmAbout(Services& services)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -47,10 +45,7 @@ frmAbout::frmAbout(Services& services)
 
     connect(kmdOk, &QPushButton::clicked, this, &frmAbout::kmdOk_Click);
 
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
-                                 screen->availableGeometry())
-                 .topLeft());
+    CentreOnScreen(this, size());
     Form_Load();
 }
 
