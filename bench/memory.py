@@ -6,10 +6,10 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e"))
+from programfolder import make_program_folder  # noqa: E402
 from xsession import XSession  # noqa: E402
 
 
@@ -34,11 +34,8 @@ def settled_rss(pid):
 
 
 def main(yrn, megabytes):
-    folder = tempfile.mkdtemp(prefix="yrn-memory-")
+    folder = make_program_folder(yrn, b"key", "yrn-memory-")
     program = os.path.join(folder, "yrn")
-    shutil.copy(yrn, program)
-    with open(os.path.join(folder, "key.log"), "wb") as f:
-        f.write(b"key\r\n")
     document = os.path.join(folder, "doc.txt")
     line = "Съешь же ещё этих мягких французских булок, да выпей чаю.\r\n".encode("cp1251")
     with open(document, "wb") as f:

@@ -8,10 +8,10 @@ import shutil
 import statistics
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e"))
+from programfolder import make_program_folder  # noqa: E402
 from xsession import XSession  # noqa: E402
 from Xlib import X  # noqa: E402
 
@@ -39,10 +39,7 @@ def launch(session, command, cwd):
 
 
 def main(yrn, bare, runs):
-    folder = tempfile.mkdtemp(prefix="yrn-startup-")
-    shutil.copy(yrn, os.path.join(folder, "yrn"))
-    with open(os.path.join(folder, "key.log"), "wb") as f:
-        f.write(b"key\r\n")
+    folder = make_program_folder(yrn, b"key", "yrn-startup-")
     session = XSession()
     try:
         results = {}

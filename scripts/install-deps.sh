@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing YRN needs on Debian 12.
+# Installs what building, running and testing YRN needs on Debian 12, and the deb-src entry
+# that fetching Debian's source package of QScintilla needs (the build patches and ships it).
 # Idempotent: installs only packages that are missing. Needs root or sudo.
 set -euo pipefail
 
 packages=(
-  g++ cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools libqscintilla2-qt6-dev qt6-translations-l10n
+  g++ cmake ninja-build pkg-config patch dpkg-dev
+  qt6-base-dev qt6-base-dev-tools qmake6 qt6-translations-l10n
   libgl-dev
   fonts-liberation2
   libgtest-dev libbenchmark-dev clang-14 libfuzzer-14-dev
@@ -14,6 +15,31 @@ packages=(
   desktop-file-utils appstream debootstrap
 )
 
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then
+  sudo_cmd=(sudo)
+fi
+
+# A deb-src entry beside each deb entry, in Debian 12's deb822 sources or the classic list.
+has_deb_src() {
+  grep -qsE '^Types:.*deb-src' /etc/apt/sources.list.d/*.sources ||
+    grep -qsE '^deb-src ' /etc/apt/sources.list /etc/apt/sources.list.d/*.list
+}
+update_needed=false
+if ! has_deb_src; then
+  echo "Adding deb-src entries to apt's sources (for Debian's source package of QScintilla)"
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] && "${sudo_cmd[@]}" sed -i -E 's/^Types:[[:space:]]*deb[[:space:]]*$/Types: deb deb-src/' "$f"
+  done
+  if ! has_deb_src && [ -f /etc/apt/sources.list ]; then
+    sed -n 's/^deb /deb-src /p' /etc/apt/sources.list | "${sudo_cmd[@]}" tee -a /etc/apt/sources.list >/dev/null
+  fi
+  update_needed=true
+fi
+if ! apt-cache showsrc qscintilla2 2>/dev/null | grep -q '^Package: qscintilla2'; then
+  update_needed=true
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
@@ -21,15 +47,10 @@ for p in "${packages[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
+if [ ${#missing[@]} -gt 0 ] || $update_needed; then
+  "${sudo_cmd[@]}" apt-get update
 fi
-
-sudo_cmd=()
-if [ "$(id -u)" -ne 0 ]; then
-  sudo_cmd=(sudo)
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
 fi
-
-echo "Installing: ${missing[*]}"
-"${sudo_cmd[@]}" apt-get update
-DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"

@@ -5,9 +5,9 @@ import os
 import shutil
 import signal
 import subprocess
-import tempfile
 import unittest
 
+from programfolder import make_program_folder
 from xsession import XSession
 
 PROGRAM = os.environ.get("YRN_PROGRAM", "")
@@ -21,9 +21,8 @@ def read_bytes(path):
 class ProgramTest(unittest.TestCase):
     def setUp(self):
         self.session = XSession()
-        self.folder = tempfile.mkdtemp(prefix="yrn-e2e-")
+        self.folder = make_program_folder(PROGRAM, prefix="yrn-e2e-")
         self.program = os.path.join(self.folder, "yrn")
-        shutil.copy(PROGRAM, self.program)
         self.key_path = os.path.join(self.folder, "key.log")
         self.process = None
 

@@ -7,9 +7,9 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(__file__))
+from programfolder import make_program_folder  # noqa: E402
 from xsession import XSession  # noqa: E402
 
 TEXT = [
@@ -29,12 +29,9 @@ def shoot(session, window, path):
 def main(program, output):
     os.makedirs(output, exist_ok=True)
     session = XSession(1024, 768)
-    folder = tempfile.mkdtemp(prefix="yrn-shots-")
+    folder = make_program_folder(program, "секрет".encode("cp1251"), "yrn-shots-")
     process = None
     try:
-        shutil.copy(program, os.path.join(folder, "yrn"))
-        with open(os.path.join(folder, "key.log"), "wb") as f:
-            f.write("секрет".encode("cp1251") + b"\r\n")
         process = subprocess.Popen([os.path.join(folder, "yrn")], env=session.env, cwd=folder)
         window = session.wait_for_windows("YRN")[0]
         document = os.path.join(folder, "письмо.yrn")

@@ -26,6 +26,15 @@ class StartUp(ProgramTest):
         stdout = self.process.stdout.read()
         self.assertNotIn(b"secret", stdout + self.process.stderr.read(), "the key is never printed")
 
+    def test_the_program_runs_on_its_own_qscintilla(self):
+        # The library beside the program, never the system's (which is slow to type in).
+        self.write_key(b"secret")
+        self.start()
+        with open(f"/proc/{self.process.pid}/maps") as maps:
+            loaded = {line.split()[-1] for line in maps if "libqscintilla2" in line}
+        own = os.path.realpath(self.path("lib/libqscintilla2_qt6.so.15"))
+        self.assertEqual(loaded, {own})
+
     def test_create_type_save_and_quit_with_the_keyboard(self):
         self.write_key(b"secret")
         document = self.path("note.yrn")
@@ -50,7 +59,9 @@ class StartUp(ProgramTest):
         message = min(windows, key=lambda w: self.session.size(w)[0])
         self.session.key(["Return"], message)
         self.assertEqual(self.process.wait(30), 1)
-        self.assertEqual(sorted(os.listdir(self.folder)), ["yrn"], "no key file is created")
+        # (A desktop's D-Bus may leave its hidden folder in the home, which is this folder.)
+        visible = sorted(n for n in os.listdir(self.folder) if not n.startswith("."))
+        self.assertEqual(visible, ["lib", "yrn"], "no key file is created")
 
 
 if __name__ == "__main__":

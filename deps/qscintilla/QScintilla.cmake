@@ -1,0 +1,42 @@
+# The editor component: YRN's own build of QScintilla (Debian's source package with our patches),
+# built once into YRN_QSCINTILLA_DIR and copied beside the program, which finds it through its
+# RPATH ($ORIGIN/lib) in the build folder, in the installed folder and in the Debian package.
+set(YRN_QSCINTILLA_DIR "${CMAKE_BINARY_DIR}/qscintilla" CACHE PATH
+  "Where the patched QScintilla is built (another build folder's may be shared)")
+
+set(_qsci_built "${YRN_QSCINTILLA_DIR}/lib/libqscintilla2_qt6.so.15")
+set(YRN_QSCINTILLA_LIBRARY "${CMAKE_BINARY_DIR}/lib/libqscintilla2_qt6.so.15")
+file(GLOB _qsci_patches CONFIGURE_DEPENDS "${CMAKE_CURRENT_LIST_DIR}/*.patch")
+file(MAKE_DIRECTORY "${YRN_QSCINTILLA_DIR}/include")
+
+add_custom_command(
+  OUTPUT "${YRN_QSCINTILLA_LIBRARY}"
+  COMMAND bash "${CMAKE_CURRENT_LIST_DIR}/build.sh" "${YRN_QSCINTILLA_DIR}"
+  COMMAND ${CMAKE_COMMAND} -E copy "${_qsci_built}" "${YRN_QSCINTILLA_LIBRARY}"
+  DEPENDS "${CMAKE_CURRENT_LIST_DIR}/build.sh" ${_qsci_patches}
+  COMMENT "Building the patched QScintilla"
+  USES_TERMINAL)
+add_custom_target(qscintilla_build DEPENDS "${YRN_QSCINTILLA_LIBRARY}")
+
+add_library(QScintilla SHARED IMPORTED GLOBAL)
+set_target_properties(QScintilla PROPERTIES
+  IMPORTED_LOCATION "${YRN_QSCINTILLA_LIBRARY}"
+  IMPORTED_SONAME "libqscintilla2_qt6.so.15"
+  INTERFACE_INCLUDE_DIRECTORIES "${YRN_QSCINTILLA_DIR}/include"
+  # Searched before the Qt folders, where a system copy of the headers may also lie.
+  SYSTEM FALSE)
+target_link_libraries(QScintilla INTERFACE Qt6::Widgets Qt6::PrintSupport)
+add_dependencies(QScintilla qscintilla_build)
+
+install(FILES "${YRN_QSCINTILLA_LIBRARY}" DESTINATION lib
+  PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+
+# The package's copyright file: YRN's, then that of the QScintilla source package.
+set(YRN_COPYRIGHT "${CMAKE_BINARY_DIR}/copyright")
+add_custom_command(
+  OUTPUT "${YRN_COPYRIGHT}"
+  COMMAND sh -c "cat \"$1\" \"$2\" >\"$3\"" sh "${PROJECT_SOURCE_DIR}/app/desktop/copyright"
+    "${YRN_QSCINTILLA_DIR}/copyright" "${YRN_COPYRIGHT}"
+  DEPENDS "${PROJECT_SOURCE_DIR}/app/desktop/copyright" "${YRN_QSCINTILLA_LIBRARY}"
+  VERBATIM)
+add_custom_target(yrn_copyright ALL DEPENDS "${YRN_COPYRIGHT}")
