@@ -53,6 +53,10 @@ TextBox::TextBox(QWidget* parent) : QsciScintilla(parent) {
     SendScintilla(SCI_SETDOCPOINTER, 0UL, plain);
     SendScintilla(SCI_RELEASEDOCUMENT, 0UL, plain);
     setUtf8(true);
+    // Positions in 16-bit characters come from the UTF-16 line index: a line's start is looked
+    // up and only that line is counted, so no position costs more as the document grows.
+    SendScintilla(SCI_ALLOCATELINECHARACTERINDEX,
+                  static_cast<unsigned long>(SC_LINECHARACTERINDEX_UTF16));
     setEolMode(QsciScintilla::EolWindows);
     setWrapMode(QsciScintilla::WrapNone);
     SendScintilla(SCI_SETPASTECONVERTENDINGS, 0UL);
@@ -160,15 +164,30 @@ QByteArrayView TextBox::Utf8View() const {
 }
 
 qsizetype TextBox::TextLength() const {
-    return SendScintilla(SCI_COUNTCODEUNITS, 0UL, SendScintilla(SCI_GETLENGTH));
+    return Units(SendScintilla(SCI_GETLENGTH));
 }
 
-long TextBox::BytePosition(int units) const {
-    return SendScintilla(SCI_POSITIONRELATIVECODEUNITS, 0UL, static_cast<long>(units));
+long TextBox::BytePosition(qsizetype units) const {
+    const auto line = static_cast<unsigned long>(SendScintilla(
+        SCI_LINEFROMINDEXPOSITION, static_cast<unsigned long>(units), SC_LINECHARACTERINDEX_UTF16));
+    const long lineStart = SendScintilla(SCI_POSITIONFROMLINE, line);
+    const long lineUnits =
+        SendScintilla(SCI_INDEXPOSITIONFROMLINE, line, SC_LINECHARACTERINDEX_UTF16);
+    if (units <= lineUnits)
+        return lineStart;
+    const long position =
+        SendScintilla(SCI_POSITIONRELATIVECODEUNITS, static_cast<unsigned long>(lineStart),
+                      long(units - lineUnits));
+    // Past the end of the text the position is the end.
+    return position > 0 ? position : SendScintilla(SCI_GETLENGTH);
 }
 
-int TextBox::Units(long bytePosition) const {
-    return static_cast<int>(SendScintilla(SCI_COUNTCODEUNITS, 0UL, bytePosition));
+qsizetype TextBox::Units(long bytePosition) const {
+    const auto line = static_cast<unsigned long>(
+        SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(bytePosition)));
+    const long lineStart = SendScintilla(SCI_POSITIONFROMLINE, line);
+    return SendScintilla(SCI_INDEXPOSITIONFROMLINE, line, SC_LINECHARACTERINDEX_UTF16) +
+           SendScintilla(SCI_COUNTCODEUNITS, static_cast<unsigned long>(lineStart), bytePosition);
 }
 
 QString TextBox::SelText() const {
@@ -187,24 +206,22 @@ void TextBox::SetSelText(const QString& text) {
 }
 
 int TextBox::SelStart() const {
-    return Units(SendScintilla(SCI_GETSELECTIONSTART));
+    return static_cast<int>(Units(SendScintilla(SCI_GETSELECTIONSTART)));
 }
 
 void TextBox::SetSelStart(int start) {
-    SendScintilla(SCI_SETSEL, BytePosition(start), BytePosition(start));
+    const long position = BytePosition(start);
+    SendScintilla(SCI_SETSEL, static_cast<unsigned long>(position), position);
 }
 
 int TextBox::SelLength() const {
-    const long start = SendScintilla(SCI_GETSELECTIONSTART);
-    const long end = SendScintilla(SCI_GETSELECTIONEND);
-    return static_cast<int>(
-        SendScintilla(SCI_COUNTCODEUNITS, static_cast<unsigned long>(start), end));
+    return static_cast<int>(Units(SendScintilla(SCI_GETSELECTIONEND)) -
+                            Units(SendScintilla(SCI_GETSELECTIONSTART)));
 }
 
 void TextBox::SetSelLength(int length) {
     const long start = SendScintilla(SCI_GETSELECTIONSTART);
-    const long end = SendScintilla(SCI_POSITIONRELATIVECODEUNITS, static_cast<unsigned long>(start),
-                                   static_cast<long>(length));
+    const long end = BytePosition(Units(start) + length);
     SendScintilla(SCI_SETSEL, static_cast<unsigned long>(start), end);
 }
 

@@ -67,8 +67,9 @@ class TextBox final : public QsciScintilla {
     qsizetype Room() const;
     void ReplaceAll(const QByteArray& utf8);
     QString Fitted(const QString& text) const;
-    long BytePosition(int units) const;
-    int Units(long bytePosition) const;
+    // Byte positions and 16-bit positions, converted through the UTF-16 line index.
+    long BytePosition(qsizetype units) const;
+    qsizetype Units(long bytePosition) const;
 
     int maxLength_ = 0;
     bool tabMovesFocus_ = false;

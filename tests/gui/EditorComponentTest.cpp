@@ -1,0 +1,123 @@
+// The editor component: the program's own build of QScintilla, positions in 16-bit characters
+// through the line indexes, and the character offsets that screen readers are told.
+#include "app/TextBox.h"
+
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <dlfcn.h>
+
+namespace {
+
+// Lines of one-, two-, three- and four-byte characters, with every kind of line end.
+QString MixedText(QRandomGenerator& random, int pieces) {
+    static const QString Pieces[] = {
+        QStringLiteral("a"),    QStringLiteral("Жё"), QStringLiteral("中"), QStringLiteral("😀"),
+        QStringLiteral("\r\n"), QStringLiteral("\r"), QStringLiteral("\n"), QStringLiteral("word "),
+    };
+    QString text;
+    for (int i = 0; i < pieces; ++i)
+        text += Pieces[random.bounded(int(std::size(Pieces)))];
+    return text;
+}
+
+bool InsidePair(const QString& text, qsizetype at) {
+    return at > 0 && at < text.size() && text[at].isLowSurrogate();
+}
+
+} // namespace
+
+TEST(EditorComponent, TheProgramRunsOnTheBuildsOwnQScintilla) {
+    Dl_info info{};
+    ASSERT_NE(dladdr(reinterpret_cast<const void*>(&QsciScintillaBase::staticMetaObject), &info),
+              0);
+    EXPECT_EQ(QFileInfo(QString::fromLocal8Bit(info.dli_fname)).canonicalFilePath(),
+              QFileInfo(QStringLiteral(YRN_QSCINTILLA_LIBRARY)).canonicalFilePath());
+}
+
+TEST(EditorComponent, PositionsCountSixteenBitCharactersThroughEveryEdit) {
+    // Random edits that split and join CR LF pairs, undone and redone: after each, every
+    // position and the length agree with the same edits made on a QString.
+    QRandomGenerator random(7);
+    TextBox box;
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        QString text = MixedText(random, 12);
+        box.SetText(text);
+        for (int edit = 0; edit < 6; ++edit) {
+            qsizetype at = random.bounded(int(text.size()) + 1);
+            if (InsidePair(text, at))
+                --at;
+            box.SetSelStart(int(at));
+            if (random.bounded(2) && at < text.size()) {
+                qsizetype length = std::min<qsizetype>(1 + random.bounded(3), text.size() - at);
+                if (InsidePair(text, at + length))
+                    ++length;
+                box.SetSelLength(int(length));
+                ASSERT_EQ(box.SelText(), text.mid(at, length));
+                box.SetSelText(QString());
+                text.remove(at, length);
+            } else {
+                const QString piece = MixedText(random, 2);
+                box.SetSelText(piece);
+                text.insert(at, piece);
+            }
+            if (random.bounded(4) == 0) {
+                box.undo();
+                box.redo();
+            }
+            ASSERT_EQ(box.Text(), text);
+            ASSERT_EQ(box.TextLength(), text.size());
+            for (qsizetype p = 0; p <= text.size(); ++p) {
+                if (InsidePair(text, p))
+                    continue;
+                box.SetSelStart(int(p));
+                ASSERT_EQ(box.SelStart(), p) << text.toStdString();
+            }
+        }
+    }
+}
+
+TEST(EditorComponent, ScreenReadersCountCharactersFromTheStart) {
+    // A screen reader asks in characters (a surrogate pair is one); the answers must be the same
+    // on every line, however the document was edited.
+    QRandomGenerator random(11);
+    TextBox box;
+    QString text = MixedText(random, 300);
+    box.SetText(text);
+    box.SetSelStart(int(text.size() / 2));
+    box.SetSelText(QStringLiteral("\n"));
+    text.insert(text.size() / 2, QStringLiteral("\n"));
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&box);
+    ASSERT_NE(accessible, nullptr);
+    QAccessibleTextInterface* reader = accessible->textInterface();
+    ASSERT_NE(reader, nullptr);
+    const QList<uint> characters = text.toUcs4();
+    ASSERT_EQ(reader->characterCount(), characters.size());
+    qsizetype units = 0;
+    for (int offset = 0; offset < characters.size(); ++offset) {
+        SCOPED_TRACE(offset);
+        const char32_t expected = characters[offset];
+        // The editor steps over a CR LF as one character.
+        const bool crlf =
+            expected == U'\r' && offset + 1 < characters.size() && characters[offset + 1] == U'\n';
+        const bool lfOfCrlf = expected == U'\n' && offset > 0 && characters[offset - 1] == U'\r';
+        if (!lfOfCrlf) {
+            int start = -1;
+            int end = -1;
+            const QString character =
+                reader->textAtOffset(offset, QAccessible::CharBoundary, &start, &end);
+            ASSERT_EQ(start, offset);
+            ASSERT_EQ(end, offset + (crlf ? 2 : 1));
+            ASSERT_EQ(character, crlf ? QStringLiteral("\r\n") : QString::fromUcs4(&expected, 1));
+        }
+        // The caret, from the reader's offset and back.
+        reader->setCursorPosition(offset);
+        ASSERT_EQ(box.SelStart(), units);
+        ASSERT_EQ(reader->cursorPosition(), offset);
+        units += expected > 0xFFFF ? 2 : 1;
+    }
+}
