@@ -7,6 +7,8 @@
 #include "cipher/mdlCrypto.h"
 
 void frmMain::menuCrypt_Click() {
+    // A large document is refused from its length alone, not converted whole only to be refused.
+    crypto_.CheckTextLength(txtFile->TextLength());
     const QString text = txtFile->Text();
     // The editor keeps its text unless the transform returned a result.
     const QString result = crypto_.CryptText(text);

@@ -54,6 +54,13 @@ void mdlCrypto::BuildKeyTable() {
     }
 }
 
+void mdlCrypto::CheckTextLength(qsizetype length) {
+    if (length <= MaxTextLength)
+        return;
+    BuildKeyTable();
+    throw TextTooLong();
+}
+
 QString mdlCrypto::CryptText(const QString& text) {
     BuildKeyTable();
     // A character without a byte would come back as "?": the transform could not be undone.

@@ -29,9 +29,14 @@ class mdlCrypto final {
     // Reads the key and rebuilds the whole 65536-entry key table. Throws Failure: an empty key
     // divides by zero, a key over 32767 code-page bytes overflows.
     void BuildKeyTable();
+    // The longest text the transform takes, in code-page bytes (one per 16-bit character).
+    static constexpr qsizetype MaxTextLength = 32767;
     // The transform of a text of at most 32767 code-page bytes. Throws Failure; the text passed
     // in is never changed.
     QString CryptText(const QString& text);
+    // Refuses a text of `length` 16-bit characters that is too long for the transform, the way
+    // the transform refuses it (the key file read first), without needing the text itself.
+    void CheckTextLength(qsizetype length);
 
     QString KeyPath() const;
 

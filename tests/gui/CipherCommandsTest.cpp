@@ -42,6 +42,9 @@ TEST_F(CipherCommands, AFailedTransformLeavesTheTextAndTellsWhy) {
         {"key too long", QByteArray(32768, 'k'), QStringLiteral("text"), 6},
         {"text of 32768", QByteArray("k\r\n"), QString(32768, QLatin1Char('t')), 6},
         {"text of 40000", QByteArray("k\r\n"), QString(40000, QLatin1Char('t')), 6},
+        {"text of 40000, missing key file", std::nullopt, QString(40000, QLatin1Char('t')), 53},
+        {"text of 40000 in many lines with a character outside the code page",
+         QByteArray("k\r\n"), QStringLiteral("\u4E2Dстрока\r\n").repeated(4000), 6},
         {"character outside the code page", QByteArray("k\r\n"), QStringLiteral("a\u4E2D"), 1001},
     };
     for (const Row& row : rows) {
