@@ -144,6 +144,70 @@ void BM_TypeOneCharacter(benchmark::State& state) {
 }
 BENCHMARK(BM_TypeOneCharacter)->Arg(50)->Unit(benchmark::kMicrosecond);
 
+// Keys and commands in a document of 1, 10 and 50 MB: none may cost more as the document grows.
+// Each runs on an editor loaded once per size; the caret is put back before every round.
+TextBox& LoadedEditor(int megabytes) {
+    static int loaded = 0;
+    static TextBox* editor = nullptr;
+    if (loaded != megabytes) {
+        delete editor;
+        editor = new TextBox;
+        editor->LoadText(ReadTextFile(CyrillicFile(megabytes), nullptr));
+        loaded = megabytes;
+    }
+    return *editor;
+}
+
+void Press(TextBox& editor, Qt::Key key, Qt::KeyboardModifiers modifiers, const QString& text) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QCoreApplication::sendEvent(&editor, &press);
+}
+
+void BM_TypeAtTheEnd(benchmark::State& state) {
+    TextBox& editor = LoadedEditor(int(state.range(0)));
+    editor.SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
+    for (auto _ : state)
+        Press(editor, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+}
+BENCHMARK(BM_TypeAtTheEnd)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMicrosecond);
+
+void BM_CtrlEnd(benchmark::State& state) {
+    TextBox& editor = LoadedEditor(int(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        editor.SendScintilla(QsciScintillaBase::SCI_DOCUMENTSTART);
+        state.ResumeTiming();
+        Press(editor, Qt::Key_End, Qt::ControlModifier, QString());
+    }
+}
+BENCHMARK(BM_CtrlEnd)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMicrosecond);
+
+// What "Выделить все" does: the selection start, then the length in 16-bit characters.
+void BM_SelectAll(benchmark::State& state) {
+    TextBox& editor = LoadedEditor(int(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        editor.SetSelStart(0);
+        state.ResumeTiming();
+        editor.SetSelStart(0);
+        editor.SetSelLength(static_cast<int>(editor.TextLength()));
+    }
+}
+BENCHMARK(BM_SelectAll)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMicrosecond);
+
+// Extending a selection that already covers half the document by one line.
+void BM_ShiftDownInALargeSelection(benchmark::State& state) {
+    TextBox& editor = LoadedEditor(int(state.range(0)));
+    const long middle = editor.SendScintilla(QsciScintillaBase::SCI_GETLENGTH) / 2;
+    for (auto _ : state) {
+        state.PauseTiming();
+        editor.SendScintilla(QsciScintillaBase::SCI_SETSEL, 0UL, middle);
+        state.ResumeTiming();
+        Press(editor, Qt::Key_Down, Qt::ShiftModifier, QString());
+    }
+}
+BENCHMARK(BM_ShiftDownInALargeSelection)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMicrosecond);
+
 // The key file read, the 65536-entry table build and the XOR of the longest text.
 void BM_Transform32767(benchmark::State& state) {
     TempProgram program;
