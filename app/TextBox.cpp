@@ -1,5 +1,6 @@
 #include "TextBox.h"
 
+#include <ILoader.h>
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
 
@@ -43,7 +44,64 @@ constexpr std::array KeptCommands = {
     QsciCommand::Redo,
 };
 
+TextBox::FaultHook& Hook() {
+    static TextBox::FaultHook hook;
+    return hook;
+}
+
+void Step(const char* step) {
+    if (Hook())
+        Hook()(step);
+}
+
+// One reference to a Scintilla document, released when it goes.
+class DocumentRef {
+  public:
+    DocumentRef(QsciScintillaBase& editor, long document) : editor_(editor), document_(document) {}
+    ~DocumentRef() {
+        if (document_)
+            editor_.SendScintilla(QsciScintillaBase::SCI_RELEASEDOCUMENT, 0UL, document_);
+    }
+    DocumentRef(const DocumentRef&) = delete;
+    DocumentRef& operator=(const DocumentRef&) = delete;
+    long Get() const { return document_; }
+
+  private:
+    QsciScintillaBase& editor_;
+    long document_;
+};
+
+// A new document holding `utf8`, built without touching any shown document. The loader is made by
+// an editor of its own, since making one resets the display state of the editor that makes it.
+long BuildDocument(QByteArrayView utf8) {
+    static QsciScintillaBase* maker = new QsciScintillaBase;
+    auto* loader = reinterpret_cast<ILoader*>(maker->SendScintilla(
+        QsciScintillaBase::SCI_CREATELOADER, static_cast<unsigned long>(utf8.size() + 1),
+        long(QsciScintillaBase::SC_DOCUMENTOPTION_STYLES_NONE)));
+    if (!loader)
+        throw std::bad_alloc();
+    // In pieces, so that a failure can strike between them too.
+    constexpr qsizetype Piece = qsizetype(16) << 20;
+    try {
+        for (qsizetype at = 0; at < utf8.size(); at += Piece) {
+            Step("load");
+            const qsizetype n = std::min(Piece, utf8.size() - at);
+            if (loader->AddData(utf8.data() + at, n) != QsciScintillaBase::SC_STATUS_OK)
+                throw std::bad_alloc();
+        }
+        Step("load");
+    } catch (...) {
+        loader->Release();
+        throw;
+    }
+    return reinterpret_cast<long>(loader->ConvertToDocument());
+}
+
 } // namespace
+
+void TextBox::SetFaultHook(FaultHook hook) {
+    Hook() = std::move(hook);
+}
 
 TextBox::TextBox(QWidget* parent) : QsciScintilla(parent) {
     // A plain text box has no styling: a document without a style byte per character holds a
@@ -52,12 +110,7 @@ TextBox::TextBox(QWidget* parent) : QsciScintilla(parent) {
     const long plain = SendScintilla(SCI_CREATEDOCUMENT, 0UL, long(SC_DOCUMENTOPTION_STYLES_NONE));
     SendScintilla(SCI_SETDOCPOINTER, 0UL, plain);
     SendScintilla(SCI_RELEASEDOCUMENT, 0UL, plain);
-    setUtf8(true);
-    // Positions in 16-bit characters come from the UTF-16 line index: a line's start is looked
-    // up and only that line is counted, so no position costs more as the document grows.
-    SendScintilla(SCI_ALLOCATELINECHARACTERINDEX,
-                  static_cast<unsigned long>(SC_LINECHARACTERINDEX_UTF16));
-    setEolMode(QsciScintilla::EolWindows);
+    ConfigureDocument();
     setWrapMode(QsciScintilla::WrapNone);
     SendScintilla(SCI_SETPASTECONVERTENDINGS, 0UL);
     for (int margin = 0; margin < 5; ++margin)
@@ -76,6 +129,29 @@ TextBox::TextBox(QWidget* parent) : QsciScintilla(parent) {
     }
 
     connect(this, &QsciScintilla::textChanged, this, &TextBox::Change);
+}
+
+void TextBox::ConfigureDocument() {
+    setUtf8(true);
+    // Positions in 16-bit characters come from the UTF-16 line index: a line's start is looked
+    // up and only that line is counted, so no position costs more as the document grows.
+    SendScintilla(SCI_ALLOCATELINECHARACTERINDEX,
+                  static_cast<unsigned long>(SC_LINECHARACTERINDEX_UTF16));
+    setEolMode(QsciScintilla::EolWindows);
+}
+
+void TextBox::ShowDocument(long document) {
+    const long present = SendScintilla(SCI_GETDOCPOINTER);
+    SendScintilla(SCI_ADDREFDOCUMENT, 0UL, present);
+    const DocumentRef keep(*this, present);
+    SendScintilla(SCI_SETDOCPOINTER, 0UL, document);
+    try {
+        ConfigureDocument();
+        Step("show");
+    } catch (...) {
+        SendScintilla(SCI_SETDOCPOINTER, 0UL, present);
+        throw;
+    }
 }
 
 void TextBox::ReleaseKey(QKeyCombination key) {
@@ -104,11 +180,19 @@ void TextBox::SetText(const QString& text) {
 }
 
 void TextBox::ReplaceAll(const QByteArray& utf8) {
+    const long before = SendScintilla(SCI_GETLENGTH);
     SendScintilla(SCI_BEGINUNDOACTION);
-    SendScintilla(SCI_CLEARALL);
-    // Room for the whole text at once, so the buffer does not grow (and over-grow) in steps.
-    SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(utf8.size() + 1));
-    SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(utf8.size()), utf8.constData());
+    try {
+        Step("replace");
+        SendScintilla(SCI_SETTARGETRANGE, 0UL, before);
+        SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(utf8.size()), utf8.constData());
+    } catch (...) {
+        // The old text was taken out but the new one could not go in: the old one comes back.
+        SendScintilla(SCI_ENDUNDOACTION);
+        if (before > 0 && SendScintilla(SCI_GETLENGTH) == 0)
+            SendScintilla(SCI_UNDO);
+        throw;
+    }
     SendScintilla(SCI_ENDUNDOACTION);
     SendScintilla(SCI_GOTOPOS, 0UL);
 }
@@ -117,12 +201,14 @@ void TextBox::LoadText(const QString& text) {
     LoadUtf8(text.toUtf8());
 }
 
-void TextBox::LoadUtf8(const QByteArray& utf8) {
-    SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
-    ReplaceAll(utf8);
+void TextBox::LoadUtf8(QByteArrayView utf8) {
+    const DocumentRef loaded(*this, BuildDocument(utf8));
+    ShowDocument(loaded.Get());
+    // A new document collects undo from its first edit on and starts saved.
     SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     MarkSaved();
+    emit Change();
 }
 
 void TextBox::MarkSaved() {

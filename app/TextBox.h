@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <functional>
+
 // A plain multi-line text box on QScintilla. It holds every text exactly: what is put in comes
 // back character for character, U+0000, lone CR and lone LF included, and control codes are shown
 // as labelled blocks. Positions and lengths count 16-bit characters, a CR LF as two.
@@ -18,10 +20,11 @@ class TextBox final : public QsciScintilla {
     // Replaces the whole text as one edit that can be undone; the caret goes to the start.
     void SetText(const QString& text);
     // Replaces the whole text as a document just loaded: the undo history starts afresh and the
-    // text is marked as saved.
+    // text is marked as saved. The new text is built in a document of its own and shown only
+    // once it is whole: a failure on the way (std::bad_alloc) leaves the editor as it was.
     void LoadText(const QString& text);
     // The same for a text given as UTF-8.
-    void LoadUtf8(const QByteArray& utf8);
+    void LoadUtf8(QByteArrayView utf8);
     // Marks the present text as the saved one.
     void MarkSaved();
     // Whether any edit since the last mark remains (an edit undone back to the mark does not).
@@ -51,6 +54,11 @@ class TextBox final : public QsciScintilla {
     // Frees a key for the window's menu: the editor no longer claims it.
     void ReleaseKey(QKeyCombination key);
 
+    // For tests: called at each step of a whole-text replacement ("load", "show", "replace");
+    // throwing std::bad_alloc there stands for memory running out at that step.
+    using FaultHook = std::function<void(const char* step)>;
+    static void SetFaultHook(FaultHook hook);
+
   signals:
     // The text changed, by typing, pasting, deleting or assignment.
     void Change();
@@ -66,6 +74,10 @@ class TextBox final : public QsciScintilla {
     // How many characters the maximum length still allows in place of the selection.
     qsizetype Room() const;
     void ReplaceAll(const QByteArray& utf8);
+    // What every document the editor shows needs: UTF-8, CR LF on Enter, the UTF-16 line index.
+    void ConfigureDocument();
+    // Shows `document` in place of the present one; on a failure the present one stays.
+    void ShowDocument(long document);
     QString Fitted(const QString& text) const;
     // Byte positions and 16-bit positions, converted through the UTF-16 line index.
     long BytePosition(qsizetype units) const;

@@ -15,7 +15,7 @@ if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$want" ] && [ -f "$library" ]; then
 fi
 
 work="$out/work"
-rm -rf "$work" "$out/lib" "$out/include/Qsci" "$stamp"
+rm -rf "$work" "$out/lib" "$out/include" "$stamp"
 mkdir -p "$work/source" "$work/build" "$out/lib" "$out/include/Qsci"
 
 echo "== QScintilla: fetching Debian's source package qscintilla2"
@@ -41,6 +41,8 @@ done
 (cd "$work/build" && qmake6 "$source_dir/src/qscintilla.pro" >/dev/null && make -s -j"$jobs" >/dev/null)
 cp -L "$work/build/libqscintilla2_qt6.so.15" "$library"
 cp "$source_dir"/src/Qsci/*.h "$out/include/Qsci/"
+# Scintilla's loader interface, for building a document off to the side.
+cp "$source_dir"/scintilla/include/{ILoader.h,Sci_Position.h} "$out/include/"
 # Its copyright file goes into the package's, after YRN's own.
 sed '/^Files-Excluded:/d; /^# Removed minified/d; 1{/^Format:/d}' "$source_dir/debian/copyright" >"$out/copyright"
 rm -rf "$work"

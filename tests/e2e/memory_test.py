@@ -1,0 +1,73 @@
+"""The real program running out of memory while it opens a large file: the document it had stays
+in the editor and in the caption, and the next save writes that document's text to its file."""
+
+import os
+import resource
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(__file__))
+from programtest import ProgramTest, read_bytes  # noqa: E402
+
+ORIGINAL = "Мой текст\r\n".encode("cp1251")
+
+
+def virtual_kib(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmSize:"):
+                return int(line.split()[1])
+    raise RuntimeError("no VmSize")
+
+
+class OutOfMemory(ProgramTest):
+    def open_with_headroom(self, mydoc, big, headroom_mib):
+        """Opens mydoc, then lets the program take only `headroom_mib` more and opens big.
+        True when that failed; then it checks that nothing of mydoc was lost."""
+        window = self.start()
+        self.session.key(["ctrl+o"], window)
+        self.session.choose_file("Открыть", mydoc)
+        window = self.session.wait_for_windows("YRN - " + mydoc)[0]
+        limit = (virtual_kib(self.process.pid) + headroom_mib * 1024) * 1024
+        resource.prlimit(self.process.pid, resource.RLIMIT_AS, (limit, limit))
+
+        self.session.key(["ctrl+o"], window)
+        self.session.choose_file("Открыть", big)
+        outcome = self.session.wait_for(
+            lambda: next((name for _, name in self.session.windows()
+                          if name in ("YRN", "YRN - " + big)), None), "the open to end", 60)
+        self.assertIsNone(self.process.poll(), "the program goes on")
+        if outcome == "YRN - " + big:
+            return False
+        message = self.session.wait_for_windows("YRN")[0]
+        self.session.key(["Return"], message)
+        self.session.gone("YRN")
+        window = self.session.wait_for_windows("YRN - " + mydoc)[0]
+        # The editor still holds the old document: a typed letter and a save show it.
+        self.session.key(["ctrl+Home"], window)
+        self.session.type("!")
+        self.session.key(["ctrl+s"])
+        self.session.wait_for(lambda: read_bytes(mydoc) == b"!" + ORIGINAL, "the save of mydoc")
+        return True
+
+    def test_a_file_too_large_for_the_memory_left_changes_nothing(self):
+        self.write_key(b"key")
+        mydoc = self.path("mydoc.txt")
+        big = self.path("big.txt")
+        line = "Съешь же ещё этих мягких французских булок, да выпей чаю.\r\n".encode("cp1251")
+        with open(big, "wb") as f:
+            f.write(line * (100 * 1024 * 1024 // len(line)))
+        failed = 0
+        # Limits at which memory runs out at different steps: reading the file, converting it,
+        # building the editor's copy of it.
+        for headroom in (300, 450, 500, 550):
+            with self.subTest(headroom=headroom):
+                with open(mydoc, "wb") as f:
+                    f.write(ORIGINAL)
+                failed += self.open_with_headroom(mydoc, big, headroom)
+                self.kill()
+        self.assertGreater(failed, 0, "memory ran out at one limit at least")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
