@@ -133,7 +133,7 @@ void frmKey::cmdSave_Click() {
             throw Failure(ErrorNumber::UnrepresentableCharacter, {},
                           QStringLiteral("Ключ содержит символ %1, которого нет в кодировке "
                                          "Windows-1251. Ключ не сохранён.")
-                              .arg(CodePage::Describe(key[bad].unicode())));
+                              .arg(CodePage::DescribeAt(key, bad)));
         WriteKeyFile();
     } catch (const Failure& failure) {
         ReportFailure(services_, failure);

@@ -62,7 +62,7 @@ QString mdlCrypto::CryptText(const QString& text) {
                       QStringLiteral("Текст содержит символ %1, которого нет в кодировке "
                                      "Windows-1251: после шифрования его нельзя было бы "
                                      "восстановить. Текст не изменён.")
-                          .arg(CodePage::Describe(text[bad].unicode())));
+                          .arg(CodePage::DescribeAt(text, bad)));
     QByteArray b = CodePage::FromText(text);
     if (b.size() > 32768)
         throw TextTooLong();

@@ -51,7 +51,7 @@ bool frmMain::ConfirmCodePageLoss(const QString& text) {
         QStringLiteral("Текст содержит символы, которых нет в кодировке Windows-1251 "
                        "(первый из них: %1). В файле они будут заменены знаком «?».\n\n"
                        "Сохранить файл с такой заменой?")
-            .arg(CodePage::Describe(text[bad].unicode()));
+            .arg(CodePage::DescribeAt(text, bad));
     return services_.MsgBox(prompt, MsgBoxStyle::YesNo | MsgBoxStyle::Exclamation,
                             SaveQuestionTitle) == MsgBoxAnswer::Yes;
 }

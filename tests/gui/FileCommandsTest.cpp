@@ -253,6 +253,19 @@ TEST_F(FileCommands, CharactersOutsideTheCodePageAreSavedOnlyAfterAsking) {
     EXPECT_EQ(ReadFileBytes(path), QByteArray("a?b\r\n"));
 }
 
+TEST_F(FileCommands, TheSaveQuestionNamesACharacterOfTwo16BitUnitsWhole) {
+    const QString path = Path("doc.txt");
+    const QString emoji = QString::fromUcs4(U"\U0001F600");
+    TypedDocument(path, QStringLiteral("a") + emoji + QStringLiteral("b"));
+    services.MsgBoxAnswers.push_back(MsgBoxAnswer::Yes);
+    window->menuSave->trigger();
+    const QString prompt = LastMessage().Prompt;
+    EXPECT_TRUE(prompt.contains(QStringLiteral("«") + emoji + QStringLiteral("» (U+1F600)")))
+        << prompt.toStdString();
+    EXPECT_FALSE(prompt.contains(QStringLiteral("U+D83D")));
+    EXPECT_EQ(ReadFileBytes(path), QByteArray("a??b\r\n")) << "one \"?\" per 16-bit unit";
+}
+
 TEST_F(FileCommands, EveryByteValueSurvivesSaveAndOpen) {
     const QString path = Path("bytes.yrn");
     const QString text =
