@@ -2,6 +2,7 @@
 
 #include "app/CommonDialog.h"
 #include "document/SavedText.h"
+#include "document/TextFile.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -32,9 +33,11 @@ class frmMain final : public QMainWindow {
     CommonDialog CommonDialog1;
     CommonDialog CommonDialog2;
 
-    // The document: the path of its file and the text last written to or read from it.
+    // The document: the path of its file and the text last written to or read from it, and the
+    // line break that ends the file.
     QString DocumentPath;
     SavedTextStore SavedText;
+    LineBreak DocumentLineBreak = LineBreak::CrLf;
 
     // The menu bar. Top-level menus are their menu actions.
     QAction* menuFile = nullptr;
@@ -111,7 +114,7 @@ class frmMain final : public QMainWindow {
     // The save dialog, starting from "Новый файл"; the empty text when the user cancelled.
     QString AskSavePath(const QString& title);
     // Writes a document file; false, after a message, when it could not be written.
-    bool WriteDocument(const QString& path, const QString& text);
+    bool WriteDocument(const QString& path, const QString& text, LineBreak ending);
     // Writes the editor's text, taken once by the caller, to DocumentPath. Throws Failure.
     void SaveDocument(const QString& text);
     void OpenDocument();

@@ -101,7 +101,7 @@ void frmMain::menuSaveAs_Click() {
 
 void frmMain::SaveDocument(const QString& text) {
     WaitCursor wait(services_, this);
-    WriteTextFile(DocumentPath, text, &wait);
+    WriteTextFile(DocumentPath, text, &wait, NewFileAccess::Default, DocumentLineBreak);
     // Only a completed write makes the text the saved one.
     SavedText = text;
     txtFile->MarkSaved();
@@ -114,18 +114,19 @@ void frmMain::OpenDocument() {
     if (CommonDialog1.FileName.isEmpty())
         return;
     const QString path = CommonDialog1.FileName;
-    QByteArray bytes;
+    DocumentFile file;
     try {
         WaitCursor wait(services_, this);
-        bytes = ReadDocumentBytes(path, &wait);
+        file = ReadDocumentFile(path, &wait);
     } catch (const Failure& failure) {
         // Nothing of the current document changes when the file cannot be read.
         ShowFailure(failure);
         return;
     }
-    txtFile->LoadUtf8(CodePage::ToUtf8(bytes));
-    SavedText.AssignBytes(std::move(bytes));
+    txtFile->LoadUtf8(CodePage::ToUtf8(file.Bytes));
+    SavedText.AssignBytes(std::move(file.Bytes));
     DocumentPath = path;
+    DocumentLineBreak = file.Ending;
     ApplyCaption();
     ShowEditor();
     EnableDocumentMenus();
@@ -140,10 +141,10 @@ QString frmMain::AskSavePath(const QString& title) {
     return CommonDialog1.FileName;
 }
 
-bool frmMain::WriteDocument(const QString& path, const QString& text) {
+bool frmMain::WriteDocument(const QString& path, const QString& text, LineBreak ending) {
     try {
         WaitCursor wait(services_, this);
-        WriteTextFile(path, text, &wait);
+        WriteTextFile(path, text, &wait, NewFileAccess::Default, ending);
         return true;
     } catch (const Failure& failure) {
         ShowFailure(failure);
@@ -153,11 +154,12 @@ bool frmMain::WriteDocument(const QString& path, const QString& text) {
 
 void frmMain::NewDocument() {
     const QString path = AskSavePath(QStringLiteral("Создать"));
-    if (path.isEmpty() || !WriteDocument(path, QString()))
+    if (path.isEmpty() || !WriteDocument(path, QString(), LineBreak::CrLf))
         return;
     txtFile->LoadText(QString());
     SavedText = QString();
     DocumentPath = path;
+    DocumentLineBreak = LineBreak::CrLf;
     ApplyCaption();
     ShowEditor();
     EnableDocumentMenus();
@@ -165,7 +167,8 @@ void frmMain::NewDocument() {
 
 void frmMain::SaveDocumentAs(const QString& text) {
     const QString path = AskSavePath(QStringLiteral("Сохранить как..."));
-    if (path.isEmpty() || !WriteDocument(path, text))
+    // The document keeps its line break under its new name.
+    if (path.isEmpty() || !WriteDocument(path, text, DocumentLineBreak))
         return;
     SavedText = text;
     txtFile->MarkSaved();

@@ -142,11 +142,29 @@ void SetFileFaultHook(FileFaultHook hook) {
     Hook() = std::move(hook);
 }
 
-QByteArray FileBytesOf(QStringView text) {
+QByteArray FileBytesOf(QStringView text, LineBreak ending) {
     QByteArray bytes = CodePage::FromText(text);
     bytes.reserve(bytes.size() + 2);
-    bytes.append("\r\n", 2);
+    switch (ending) {
+    case LineBreak::CrLf:
+        bytes.append("\r\n", 2);
+        break;
+    case LineBreak::Lf:
+        bytes.append('\n');
+        break;
+    case LineBreak::Cr:
+        bytes.append('\r');
+        break;
+    }
     return bytes;
+}
+
+LineBreak FinalLineBreakOf(QByteArrayView bytes) {
+    if (bytes.endsWith('\n') && !bytes.endsWith("\r\n"))
+        return LineBreak::Lf;
+    if (bytes.endsWith('\r'))
+        return LineBreak::Cr;
+    return LineBreak::CrLf;
 }
 
 qsizetype TextEndOfFileBytes(QByteArrayView bytes) {
@@ -167,8 +185,8 @@ QString FirstLineOfBytes(QByteArrayView bytes) {
     return CodePage::ToText(cr < 0 ? bytes : bytes.first(cr));
 }
 
-void WriteTextFile(const QString& path, QStringView text, BusyIndicator* busy,
-                   NewFileAccess access) {
+void WriteTextFile(const QString& path, QStringView text, BusyIndicator* busy, NewFileAccess access,
+                   LineBreak ending) {
     const bool existed = QFileInfo::exists(path);
     QSaveFile file(path);
     if (Injected(FileStep::OpenWrite, path) || !file.open(QIODevice::WriteOnly))
@@ -180,7 +198,7 @@ void WriteTextFile(const QString& path, QStringView text, BusyIndicator* busy,
         throw Failure(ErrorNumber::PathFileAccess, path);
     {
         BusyScope scope(busy);
-        const QByteArray bytes = FileBytesOf(text);
+        const QByteArray bytes = FileBytesOf(text, ending);
         for (qsizetype at = 0; at < bytes.size(); at += WriteChunk) {
             const qsizetype n = std::min(WriteChunk, bytes.size() - at);
             if (Injected(FileStep::Write, path))
@@ -201,10 +219,15 @@ void WriteTextFile(const QString& path, QStringView text, BusyIndicator* busy,
         throw Failure(WriteErrorNumber(file), path);
 }
 
+DocumentFile ReadDocumentFile(const QString& path, BusyIndicator* busy) {
+    DocumentFile file{ReadRegularFile(path, busy, false)};
+    file.Ending = FinalLineBreakOf(file.Bytes);
+    file.Bytes.truncate(TextEndOfFileBytes(file.Bytes));
+    return file;
+}
+
 QByteArray ReadDocumentBytes(const QString& path, BusyIndicator* busy) {
-    QByteArray bytes = ReadRegularFile(path, busy, false);
-    bytes.truncate(TextEndOfFileBytes(bytes));
-    return bytes;
+    return ReadDocumentFile(path, busy).Bytes;
 }
 
 QString ReadTextFile(const QString& path, BusyIndicator* busy) {

@@ -10,7 +10,8 @@
 // Text files: the characters as code-page bytes, a line break written after the text.
 //
 // Reading a document gives back exactly the text that was written: the file's whole content
-// without the one line break that ends it. The key file keeps its own rule: only its first line,
+// without the one line break that ends it. That line break is remembered and written back, so an
+// unedited file saves back byte for byte. The key file keeps its own rule: only its first line,
 // up to the first CR, is read.
 
 // Shows the user that a file is being worked on: begun just after the file is opened, ended
@@ -28,8 +29,21 @@ enum class NewFileAccess { Default, OwnerOnly };
 // The largest document file the editor takes in.
 inline constexpr qint64 MaxFileBytes = qint64(256) * 1024 * 1024;
 
-// The bytes that a text is saved as: code-page bytes, then CR LF.
-QByteArray FileBytesOf(QStringView text);
+// The line break written after a document's text: the one that ended its file when it was read;
+// CR LF for a new document and for a file that ended without one.
+enum class LineBreak { CrLf, Lf, Cr };
+
+// A document file as read: the code-page bytes of its text, and the line break that ended it.
+struct DocumentFile {
+    QByteArray Bytes;
+    LineBreak Ending = LineBreak::CrLf;
+};
+
+// The bytes that a text is saved as: code-page bytes, then the line break.
+QByteArray FileBytesOf(QStringView text, LineBreak ending = LineBreak::CrLf);
+
+// The line break at the very end of a document file's bytes; CR LF when there is none.
+LineBreak FinalLineBreakOf(QByteArrayView bytes);
 
 // Where a document file's text ends: before the one line break at its very end, if any.
 qsizetype TextEndOfFileBytes(QByteArrayView bytes);
@@ -42,15 +56,18 @@ QString TextOfFileBytes(QByteArrayView bytes);
 // An LF that no CR precedes stays in the line.
 QString FirstLineOfBytes(QByteArrayView bytes);
 
-// Replaces the file at `path` atomically with the text followed by CR LF: on any failure the old
-// file is left as it was. Throws Failure.
+// Replaces the file at `path` atomically with the text followed by the line break: on any
+// failure the old file is left as it was. Throws Failure.
 void WriteTextFile(const QString& path, QStringView text, BusyIndicator* busy,
-                   NewFileAccess access = NewFileAccess::Default);
+                   NewFileAccess access = NewFileAccess::Default,
+                   LineBreak ending = LineBreak::CrLf);
 
 // Reads a document file (a regular file of at most MaxFileBytes). Throws Failure.
 QString ReadTextFile(const QString& path, BusyIndicator* busy);
 // The same, as the code-page bytes of the text.
 QByteArray ReadDocumentBytes(const QString& path, BusyIndicator* busy);
+// The same, with the line break that ended the file.
+DocumentFile ReadDocumentFile(const QString& path, BusyIndicator* busy);
 
 // Reads the first line of a file; a file of zero bytes is input past its end. Throws Failure.
 QString ReadFirstLine(const QString& path, BusyIndicator* busy);

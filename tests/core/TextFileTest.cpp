@@ -52,30 +52,39 @@ TEST_F(TextFileTest, ReadingWhatWasWrittenGivesTheTextBack) {
 }
 
 TEST_F(TextFileTest, FilesAsTheyAreReadAndSavedBack) {
+    // Saved back with the line break that ended it, a file comes back byte for byte; one that
+    // ended without a line break gains CR LF.
     struct Row {
         const char* name;
         QByteArray file;
         QString text;
+        LineBreak ending;
         QByteArray savedBack;
     } rows[] = {
-        {"empty", "", "", "\r\n"},
-        {"CR LF ended", "one\r\ntwo\r\n", "one\r\ntwo", "one\r\ntwo\r\n"},
-        {"LF only", "one\ntwo\n", "one\ntwo", "one\ntwo\r\n"},
-        {"lone CR", "one\rtwo", "one\rtwo", "one\rtwo\r\n"},
-        {"no final break", "one\r\ntwo", "one\r\ntwo", "one\r\ntwo\r\n"},
-        {"CR LF CR LF", "one\r\n\r\n", "one\r\n", "one\r\n\r\n"},
-        {"final lone CR", "one\r", "one", "one\r\n"},
-        {"LF then CR", "one\n\r", "one\n", "one\n\r\n"},
-        {"Cyrillic", "\xcf\xf0\xe8\xe2\xe5\xf2\r\n", QStringLiteral("Привет"),
+        {"empty", "", "", LineBreak::CrLf, "\r\n"},
+        {"CR LF ended", "one\r\ntwo\r\n", "one\r\ntwo", LineBreak::CrLf, "one\r\ntwo\r\n"},
+        {"LF only", "one\ntwo\n", "one\ntwo", LineBreak::Lf, "one\ntwo\n"},
+        {"lone CR", "one\rtwo", "one\rtwo", LineBreak::CrLf, "one\rtwo\r\n"},
+        {"no final break", "one\r\ntwo", "one\r\ntwo", LineBreak::CrLf, "one\r\ntwo\r\n"},
+        {"CR LF CR LF", "one\r\n\r\n", "one\r\n", LineBreak::CrLf, "one\r\n\r\n"},
+        {"final lone CR", "one\r", "one", LineBreak::Cr, "one\r"},
+        {"CR lines", "one\rtwo\r", "one\rtwo", LineBreak::Cr, "one\rtwo\r"},
+        {"LF then CR", "one\n\r", "one\n", LineBreak::Cr, "one\n\r"},
+        {"CR LF then LF", "one\r\n\n", "one\r\n", LineBreak::Lf, "one\r\n\n"},
+        {"a lone LF", "\n", "", LineBreak::Lf, "\n"},
+        {"Cyrillic", "\xcf\xf0\xe8\xe2\xe5\xf2\r\n", QStringLiteral("Привет"), LineBreak::CrLf,
          "\xcf\xf0\xe8\xe2\xe5\xf2\r\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const QString path = Path("table.txt");
         WriteFileBytes(path, row.file);
-        const QString text = ReadTextFile(path, nullptr);
+        const DocumentFile file = ReadDocumentFile(path, nullptr);
+        const QString text = CodePage::ToText(file.Bytes);
         EXPECT_EQ(text, row.text);
-        WriteTextFile(path, text, nullptr);
+        EXPECT_EQ(file.Ending, row.ending);
+        EXPECT_EQ(ReadTextFile(path, nullptr), row.text);
+        WriteTextFile(path, text, nullptr, NewFileAccess::Default, file.Ending);
         EXPECT_EQ(ReadFileBytes(path), row.savedBack);
     }
 }

@@ -52,6 +52,44 @@ TEST_F(FileCommands, OpenReadsTheFileIntoTheEditor) {
     EXPECT_EQ(ReadFileBytes(path), QByteArray("\xcf\xf0\xe8\xe2\xe5\xf2\r\nmir\r\n"));
 }
 
+TEST_F(FileCommands, AFileKeepsTheLineBreakThatEndedItThroughSaveAndSaveAs) {
+    struct Row {
+        const char* name;
+        QByteArray file;
+        QByteArray savedUnedited;
+        QByteArray savedEdited; // after "!" is typed at the end of the text
+    } rows[] = {
+        {"LF", "#!/bin/sh\necho hi\n", "#!/bin/sh\necho hi\n", "#!/bin/sh\necho hi!\n"},
+        {"CR LF", "one\r\ntwo\r\n", "one\r\ntwo\r\n", "one\r\ntwo!\r\n"},
+        {"CR", "one\rtwo\r", "one\rtwo\r", "one\rtwo!\r"},
+        {"none", "one\ntwo", "one\ntwo\r\n", "one\ntwo!\r\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = Path("doc.txt");
+        WriteFileBytes(path, row.file);
+        OpenDocument(path);
+        window->menuSave->trigger();
+        EXPECT_EQ(ReadFileBytes(path), row.savedUnedited);
+
+        Editor().SetSelStart(int(Editor().TextLength()));
+        QTest::keyClicks(&Editor(), QStringLiteral("!"));
+        window->menuSave->trigger();
+        EXPECT_EQ(ReadFileBytes(path), row.savedEdited);
+        // Under a new name the document is the same document.
+        const QString copy = Path("copy.txt");
+        services.FileDialogAnswers.push_back(copy);
+        window->menuSaveAs->trigger();
+        EXPECT_EQ(ReadFileBytes(copy), row.savedEdited);
+    }
+    // A new document ends with CR LF, whatever the one before it had.
+    const QString fresh = Path("new.txt");
+    NewDocument(fresh);
+    Editor().SetText(QStringLiteral("new"));
+    window->menuSave->trigger();
+    EXPECT_EQ(ReadFileBytes(fresh), QByteArray("new\r\n"));
+}
+
 TEST_F(FileCommands, CancelledDialogsChangeNothing) {
     // Before any document: the editor stays hidden and the text unchanged.
     OpenDocument(QString());
