@@ -131,6 +131,14 @@ QByteArray ReadRegularFile(const QString& path, BusyIndicator* busy, bool stopAt
 
 constexpr qsizetype WriteChunk = qsizetype(1) << 20;
 
+// A FIFO, a device or a folder at the path would be replaced by a regular file: refused, as
+// opening refuses it. A path that does not exist yet is for a new file.
+void RefuseAnythingButARegularFile(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        throw Failure(ErrorNumber::NotARegularFile, path);
+}
+
 ErrorNumber WriteErrorNumber(const QSaveFile& file) {
     return file.error() == QFileDevice::ResourceError ? ErrorNumber::DiskFull
                                                       : ErrorNumber::DeviceIO;
@@ -187,6 +195,7 @@ QString FirstLineOfBytes(QByteArrayView bytes) {
 
 void WriteTextFile(const QString& path, QStringView text, BusyIndicator* busy, NewFileAccess access,
                    LineBreak ending) {
+    RefuseAnythingButARegularFile(path);
     const bool existed = QFileInfo::exists(path);
     QSaveFile file(path);
     if (Injected(FileStep::OpenWrite, path) || !file.open(QIODevice::WriteOnly))

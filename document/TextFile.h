@@ -57,7 +57,8 @@ QString TextOfFileBytes(QByteArrayView bytes);
 QString FirstLineOfBytes(QByteArrayView bytes);
 
 // Replaces the file at `path` atomically with the text followed by the line break: on any
-// failure the old file is left as it was. Throws Failure.
+// failure the old file is left as it was. Anything at `path` but a regular file is refused.
+// Throws Failure.
 void WriteTextFile(const QString& path, QStringView text, BusyIndicator* busy,
                    NewFileAccess access = NewFileAccess::Default,
                    LineBreak ending = LineBreak::CrLf);

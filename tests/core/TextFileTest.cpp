@@ -12,7 +12,11 @@
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/types.h>
+
+#include <iostream>
+#include <vector>
 
 namespace {
 
@@ -170,7 +174,47 @@ TEST_F(TextFileTest, WriteFailuresLeaveTheOldFileAndNoTemporaryFile) {
     EXPECT_EQ(FailureOf([&] { WriteTextFile(Path("none/doc.txt"), u"x", nullptr); }),
               ErrorNumber::PathNotFound);
     EXPECT_EQ(FailureOf([&] { WriteTextFile(dir.path(), u"x", nullptr); }),
-              ErrorNumber::PathFileAccess);
+              ErrorNumber::NotARegularFile);
+}
+
+TEST_F(TextFileTest, AFifoOrADeviceIsNeverReplacedByAFile) {
+    struct Row {
+        QString path;
+        mode_t type;
+    };
+    std::vector<Row> rows;
+    const QString fifo = Path("fifo");
+    ASSERT_EQ(::mknod(QFile::encodeName(fifo).constData(), S_IFIFO | 0666, 0), 0);
+    rows.push_back({fifo, S_IFIFO});
+    // The numbers of the null device: whatever reached it would be dropped.
+    const QString device = Path("device");
+    if (::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0)
+        rows.push_back({device, S_IFCHR});
+    else
+        std::cout << "mknod of a device is not allowed here: the device case is not run\n";
+    const QString link = Path("link-to-fifo");
+    ASSERT_TRUE(QFile::link(fifo, link));
+    rows.push_back({link, S_IFIFO});
+    const QStringList before = Entries();
+
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path.toStdString());
+        CountingBusy busy;
+        try {
+            WriteTextFile(row.path, u"text", &busy);
+            ADD_FAILURE() << "written";
+        } catch (const Failure& failure) {
+            EXPECT_EQ(failure.Number(), ErrorNumber::NotARegularFile);
+            EXPECT_EQ(failure.Path(), row.path);
+            EXPECT_TRUE(
+                failure.Message().startsWith(QStringLiteral("Ошибка 321: Это не обычный файл")));
+        }
+        EXPECT_EQ(busy.Begun, 0) << "nothing was written";
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(row.path).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & S_IFMT, row.type);
+    }
+    EXPECT_EQ(Entries(), before) << "no temporary file is left";
 }
 
 TEST_F(TextFileTest, AFailedReadEndsTheBusyIndicationAndReportsTheDevice) {

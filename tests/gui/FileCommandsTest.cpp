@@ -2,6 +2,12 @@
 
 #include <QWindow>
 
+#include <iostream>
+#include <vector>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 namespace {
 
 using FileCommands = MainWindowFixture;
@@ -231,18 +237,33 @@ TEST_F(FileCommands, SaveAsMovesTheDocumentToTheNewPath) {
 TEST_F(FileCommands, FailuresOfOpenNewAndSaveAsAreShownAndChangeNothing) {
     const QString path = Path("doc.txt");
     TypedDocument(path, QStringLiteral("mine"));
+    const QString fifo = Path("fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0666), 0);
+    const QString device = Path("device");
+    const bool haveDevice =
+        ::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    if (!haveDevice)
+        std::cout << "mknod of a device is not allowed here: the device cases are not run\n";
     struct Row {
         const char* name;
         QAction* frmMain::*item;
         QString answer;
         int number;
-    } rows[] = {
+    };
+    std::vector<Row> rows = {
         {"open a missing file", &frmMain::menuOpen, Path("missing.txt"), 53},
         {"open a directory", &frmMain::menuOpen, services.ProgramDir(), 321},
+        {"open a FIFO", &frmMain::menuOpen, fifo, 321},
         {"new in a missing directory", &frmMain::menuNew, Path("none/new.txt"), 76},
-        {"new over a directory", &frmMain::menuNew, services.ProgramDir(), 75},
+        {"new over a directory", &frmMain::menuNew, services.ProgramDir(), 321},
+        {"new onto a FIFO", &frmMain::menuNew, fifo, 321},
         {"save as in a missing directory", &frmMain::menuSaveAs, Path("none/x.txt"), 76},
+        {"save as onto a FIFO", &frmMain::menuSaveAs, fifo, 321},
     };
+    if (haveDevice) {
+        rows.push_back({"new onto a device", &frmMain::menuNew, device, 321});
+        rows.push_back({"save as onto a device", &frmMain::menuSaveAs, device, 321});
+    }
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         if (row.item != &frmMain::menuSaveAs)
@@ -256,6 +277,14 @@ TEST_F(FileCommands, FailuresOfOpenNewAndSaveAsAreShownAndChangeNothing) {
         EXPECT_EQ(window->DocumentPath, path);
         EXPECT_EQ(window->SavedText, QString());
         EXPECT_EQ(window->windowTitle(), QStringLiteral("YRN - ") + path);
+        EXPECT_TRUE(window->TextChanged());
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO is still there";
+    if (haveDevice) {
+        ASSERT_EQ(::stat(QFile::encodeName(device).constData(), &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode)) << "the device node is still there";
     }
 }
 
