@@ -14,6 +14,9 @@
 
 namespace {
 
+// What saving a text of MaxFileBytes gives: the text and the line break after it.
+constexpr qint64 MaxDocumentFileBytes = MaxFileBytes + 2;
+
 FileFaultHook& Hook() {
     static FileFaultHook hook;
     return hook;
@@ -85,7 +88,7 @@ void CheckRegularFile(int fd, const QString& path) {
         throw Failure(ErrorNumber::PathFileAccess, path);
     if (!S_ISREG(st.st_mode))
         throw Failure(ErrorNumber::NotARegularFile, path);
-    if (st.st_size > MaxFileBytes)
+    if (st.st_size > MaxDocumentFileBytes)
         throw Failure(ErrorNumber::FileTooLarge, path);
     // Regular files never block; reads may go on without O_NONBLOCK.
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -102,7 +105,7 @@ QByteArray ReadBytes(int fd, const QString& path, bool stopAtCr) {
         if (Injected(FileStep::Read, path))
             throw Failure(ErrorNumber::DeviceIO, path);
         const qsizetype old = bytes.size();
-        if (old > MaxFileBytes)
+        if (old > MaxDocumentFileBytes)
             throw Failure(ErrorNumber::FileTooLarge, path);
         // Into the room reserved for the file's size first, so the bytes are never moved.
         const qsizetype room = bytes.capacity() - old;
@@ -232,6 +235,8 @@ DocumentFile ReadDocumentFile(const QString& path, BusyIndicator* busy) {
     DocumentFile file{ReadRegularFile(path, busy, false)};
     file.Ending = FinalLineBreakOf(file.Bytes);
     file.Bytes.truncate(TextEndOfFileBytes(file.Bytes));
+    if (file.Bytes.size() > MaxFileBytes)
+        throw Failure(ErrorNumber::FileTooLarge, path);
     return file;
 }
 

@@ -26,7 +26,8 @@ class BusyIndicator {
 // Who may read a file that a write creates; an existing file keeps its own permissions.
 enum class NewFileAccess { Default, OwnerOnly };
 
-// The largest document file the editor takes in.
+// The largest document text the editor takes in, in code-page bytes. Its file may hold the line
+// break after it as well: every document within the limit that is saved can be opened again.
 inline constexpr qint64 MaxFileBytes = qint64(256) * 1024 * 1024;
 
 // The line break written after a document's text: the one that ended its file when it was read;
@@ -63,7 +64,8 @@ void WriteTextFile(const QString& path, QStringView text, BusyIndicator* busy,
                    NewFileAccess access = NewFileAccess::Default,
                    LineBreak ending = LineBreak::CrLf);
 
-// Reads a document file (a regular file of at most MaxFileBytes). Throws Failure.
+// Reads a document file: a regular file whose text, without the line break that ends it, is at
+// most MaxFileBytes. Throws Failure.
 QString ReadTextFile(const QString& path, BusyIndicator* busy);
 // The same, as the code-page bytes of the text.
 QByteArray ReadDocumentBytes(const QString& path, BusyIndicator* busy);

@@ -132,7 +132,7 @@ TEST_F(TextFileTest, ReadFailuresNameTheirCause) {
     {
         QFile file(big);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(file.resize(MaxFileBytes + 1)); // sparse: no disk used
+        ASSERT_TRUE(file.resize(MaxFileBytes + 3)); // sparse: no disk used
     }
     struct Row {
         QString path;
@@ -154,6 +154,45 @@ TEST_F(TextFileTest, ReadFailuresNameTheirCause) {
             EXPECT_EQ(failure.Path(), row.path);
         }
         EXPECT_EQ(FailureOf([&] { ReadFirstLine(row.path, nullptr); }), row.number);
+    }
+}
+
+TEST_F(TextFileTest, TheLargestDocumentSavedCanBeOpenedAgain) {
+    // A text of the limit is saved with its line break after it; such a file must open. Sparse
+    // files of NUL characters, with the bytes that matter at the end.
+    struct Row {
+        const char* name;
+        QByteArray tail; // after MaxFileBytes bytes
+        bool opens;
+        LineBreak ending;
+    } rows[] = {
+        {"the limit", "", true, LineBreak::CrLf},
+        {"the limit and CR LF", "\r\n", true, LineBreak::CrLf},
+        {"the limit and LF", "\n", true, LineBreak::Lf},
+        {"the limit and CR", "\r", true, LineBreak::Cr},
+        {"one character more", "x", false, LineBreak::CrLf},
+        {"one character more and LF", "x\n", false, LineBreak::CrLf},
+        {"two line breaks more", "\r\r", false, LineBreak::CrLf},
+        {"three bytes more", "\r\n\n", false, LineBreak::CrLf},
+    };
+    const QString path = Path("limit.txt");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_TRUE(file.resize(MaxFileBytes));
+            ASSERT_TRUE(file.seek(MaxFileBytes));
+            ASSERT_EQ(file.write(row.tail), row.tail.size());
+        }
+        if (row.opens) {
+            const DocumentFile file = ReadDocumentFile(path, nullptr);
+            EXPECT_EQ(file.Bytes.size(), MaxFileBytes);
+            EXPECT_EQ(file.Ending, row.ending);
+        } else {
+            EXPECT_EQ(FailureOf([&] { ReadDocumentFile(path, nullptr); }),
+                      ErrorNumber::FileTooLarge);
+        }
     }
 }
 
