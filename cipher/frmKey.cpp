@@ -148,7 +148,7 @@ void frmKey::ReadKeyFile() {
     QString line;
     {
         WaitCursor wait(services_, this);
-        line = ReadFirstLine(KeyPath(), &wait);
+        line = ReadFirstLine(KeyPath(), &wait, MaxKeyBytes);
     }
     txtKey->LoadText(QString());
     txtKey->LoadText(line);

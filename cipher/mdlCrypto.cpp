@@ -28,7 +28,8 @@ QString mdlCrypto::KeyPath() const {
 
 void mdlCrypto::LoadKey() {
     // The key read belongs to no window, so it shows no wait cursor.
-    QString line = ReadFirstLine(KeyPath(), nullptr);
+    // A longer first line is refused by the table build; the rest of it is never needed.
+    QString line = ReadFirstLine(KeyPath(), nullptr, MaxKeyBytes);
     KeyText = std::move(line);
 }
 
@@ -36,7 +37,7 @@ void mdlCrypto::BuildKeyTable() {
     LoadKey();
     KeyTableSize = 65536;
     KeyBytes = CodePage::FromText(KeyText);
-    if (KeyBytes.size() > 32767)
+    if (KeyBytes.size() > MaxKeyBytes)
         throw Failure(ErrorNumber::Overflow, KeyPath(), QStringLiteral("Ключ длиннее 32767 байт."));
     KeyLength = ToInt16(KeyBytes.size());
     KeyTable.assign(static_cast<std::size_t>(KeyTableSize), 0);

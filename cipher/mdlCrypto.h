@@ -11,6 +11,9 @@ class ProgramFacts;
 // The key file's path: the program's directory followed by "/key.log", built afresh at each use.
 QString KeyPathOf(const QString& programDirectory);
 
+// The longest key that a key table is built from, in code-page bytes.
+inline constexpr qsizetype MaxKeyBytes = 32767;
+
 // The cipher: a repeating-key XOR over the code-page bytes of a text. The key is the first line
 // of the key file, read again, with the key table rebuilt, at start-up and before every transform.
 class mdlCrypto final {

@@ -82,54 +82,72 @@ int OpenForInput(const QString& path) {
     return fd;
 }
 
-void CheckRegularFile(int fd, const QString& path) {
+// The size of a regular file; anything else is refused.
+qint64 CheckRegularFile(int fd, const QString& path) {
     struct stat st {};
     if (::fstat(fd, &st) != 0)
         throw Failure(ErrorNumber::PathFileAccess, path);
     if (!S_ISREG(st.st_mode))
         throw Failure(ErrorNumber::NotARegularFile, path);
-    if (st.st_size > MaxDocumentFileBytes)
-        throw Failure(ErrorNumber::FileTooLarge, path);
     // Regular files never block; reads may go on without O_NONBLOCK.
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return st.st_size;
 }
 
-// Reads from `fd` until the end of the file, or, with stopAtCr, until a CR has been read.
-QByteArray ReadBytes(int fd, const QString& path, bool stopAtCr) {
+// Appends up to `want` bytes read from `fd`; the number read, 0 at the end of the file.
+qsizetype ReadChunk(int fd, const QString& path, QByteArray& bytes, qsizetype want) {
+    if (Injected(FileStep::Read, path))
+        throw Failure(ErrorNumber::DeviceIO, path);
+    const qsizetype old = bytes.size();
+    bytes.resize(old + want);
+    ssize_t got;
+    do {
+        got = ::read(fd, bytes.data() + old, static_cast<size_t>(want));
+    } while (got < 0 && errno == EINTR);
+    if (got < 0)
+        throw Failure(ErrorNumber::DeviceIO, path);
+    bytes.resize(old + got);
+    return got;
+}
+
+// Reads a document file to its end; one that is, or grows, beyond what a document can be is
+// refused before it fills the memory.
+QByteArray ReadWholeFile(const QString& path, BusyIndicator* busy) {
+    UniqueFd fd(OpenForInput(path));
+    const qint64 size = CheckRegularFile(fd.get(), path);
+    if (size > MaxDocumentFileBytes)
+        throw Failure(ErrorNumber::FileTooLarge, path);
+    BusyScope scope(busy);
     QByteArray bytes;
-    struct stat st {};
-    if (!stopAtCr && ::fstat(fd, &st) == 0)
-        bytes.reserve(static_cast<qsizetype>(st.st_size) + 1);
-    const qsizetype chunk = stopAtCr ? qsizetype(1) << 16 : qsizetype(1) << 20;
+    bytes.reserve(static_cast<qsizetype>(size) + 1);
+    constexpr qsizetype chunk = qsizetype(1) << 20;
     for (;;) {
-        if (Injected(FileStep::Read, path))
-            throw Failure(ErrorNumber::DeviceIO, path);
-        const qsizetype old = bytes.size();
-        if (old > MaxDocumentFileBytes)
+        if (bytes.size() > MaxDocumentFileBytes)
             throw Failure(ErrorNumber::FileTooLarge, path);
         // Into the room reserved for the file's size first, so the bytes are never moved.
-        const qsizetype room = bytes.capacity() - old;
-        const qsizetype want = room > 0 ? std::min(chunk, room) : chunk;
-        bytes.resize(old + want);
-        ssize_t got;
-        do {
-            got = ::read(fd, bytes.data() + old, static_cast<size_t>(want));
-        } while (got < 0 && errno == EINTR);
-        if (got < 0)
-            throw Failure(ErrorNumber::DeviceIO, path);
-        bytes.resize(old + got);
-        if (got == 0 || (stopAtCr && bytes.indexOf('\r', old) >= 0))
+        const qsizetype room = bytes.capacity() - bytes.size();
+        if (ReadChunk(fd.get(), path, bytes, room > 0 ? std::min(chunk, room) : chunk) == 0)
             break;
     }
     return bytes;
 }
 
-// Opens, checks and reads a regular file, all of it or up to its first CR, and closes it.
-QByteArray ReadRegularFile(const QString& path, BusyIndicator* busy, bool stopAtCr) {
+// Reads a file up to its first CR, but never more than maxLineBytes + 1 bytes: the caller sees a
+// longer line as too long without the rest of the file being read.
+QByteArray ReadUpToFirstCr(const QString& path, BusyIndicator* busy, qsizetype maxLineBytes) {
     UniqueFd fd(OpenForInput(path));
     CheckRegularFile(fd.get(), path);
     BusyScope scope(busy);
-    return ReadBytes(fd.get(), path, stopAtCr);
+    QByteArray bytes;
+    const qsizetype most = maxLineBytes + 1;
+    constexpr qsizetype chunk = qsizetype(1) << 16;
+    while (bytes.size() < most) {
+        const qsizetype old = bytes.size();
+        if (ReadChunk(fd.get(), path, bytes, std::min(chunk, most - old)) == 0 ||
+            bytes.indexOf('\r', old) >= 0)
+            break;
+    }
+    return bytes;
 }
 
 constexpr qsizetype WriteChunk = qsizetype(1) << 20;
@@ -232,7 +250,7 @@ void WriteTextFile(const QString& path, QStringView text, BusyIndicator* busy, N
 }
 
 DocumentFile ReadDocumentFile(const QString& path, BusyIndicator* busy) {
-    DocumentFile file{ReadRegularFile(path, busy, false)};
+    DocumentFile file{ReadWholeFile(path, busy)};
     file.Ending = FinalLineBreakOf(file.Bytes);
     file.Bytes.truncate(TextEndOfFileBytes(file.Bytes));
     if (file.Bytes.size() > MaxFileBytes)
@@ -248,8 +266,8 @@ QString ReadTextFile(const QString& path, BusyIndicator* busy) {
     return CodePage::ToText(ReadDocumentBytes(path, busy));
 }
 
-QString ReadFirstLine(const QString& path, BusyIndicator* busy) {
-    const QByteArray bytes = ReadRegularFile(path, busy, true);
+QString ReadFirstLine(const QString& path, BusyIndicator* busy, qsizetype maxBytes) {
+    const QByteArray bytes = ReadUpToFirstCr(path, busy, maxBytes);
     if (bytes.isEmpty())
         throw Failure(ErrorNumber::InputPastEndOfFile, path);
     return FirstLineOfBytes(bytes);

@@ -72,8 +72,10 @@ QByteArray ReadDocumentBytes(const QString& path, BusyIndicator* busy);
 // The same, with the line break that ended the file.
 DocumentFile ReadDocumentFile(const QString& path, BusyIndicator* busy);
 
-// Reads the first line of a file; a file of zero bytes is input past its end. Throws Failure.
-QString ReadFirstLine(const QString& path, BusyIndicator* busy);
+// Reads the first line of a file, whatever the file's size; a file of zero bytes is input past
+// its end. Only the line is read, and of a line longer than maxBytes only maxBytes + 1 bytes: it
+// comes back cut there, still too long for the caller. Throws Failure.
+QString ReadFirstLine(const QString& path, BusyIndicator* busy, qsizetype maxBytes);
 
 // Test seam: called at each step of a file operation; returning true makes that step fail as a
 // real failure of the operating system would. Reads and writes go in chunks of at most 1 MiB,

@@ -118,10 +118,10 @@ TEST_F(TextFileTest, FirstLineRule) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         WriteFileBytes(Path("key.log"), row.file);
-        EXPECT_EQ(ReadFirstLine(Path("key.log"), nullptr), row.line);
+        EXPECT_EQ(ReadFirstLine(Path("key.log"), nullptr, 100), row.line);
     }
     WriteFileBytes(Path("key.log"), "");
-    EXPECT_EQ(FailureOf([&] { ReadFirstLine(Path("key.log"), nullptr); }),
+    EXPECT_EQ(FailureOf([&] { ReadFirstLine(Path("key.log"), nullptr, 100); }),
               ErrorNumber::InputPastEndOfFile);
 }
 
@@ -137,12 +137,13 @@ TEST_F(TextFileTest, ReadFailuresNameTheirCause) {
     struct Row {
         QString path;
         ErrorNumber number;
+        bool firstLineFails; // with the same failure
     } rows[] = {
-        {Path("missing.txt"), ErrorNumber::FileNotFound},
-        {Path("no-such-dir/file.txt"), ErrorNumber::PathNotFound},
-        {dir.path(), ErrorNumber::NotARegularFile},
-        {fifo, ErrorNumber::NotARegularFile}, // never blocks waiting for a writer
-        {big, ErrorNumber::FileTooLarge},
+        {Path("missing.txt"), ErrorNumber::FileNotFound, true},
+        {Path("no-such-dir/file.txt"), ErrorNumber::PathNotFound, true},
+        {dir.path(), ErrorNumber::NotARegularFile, true},
+        {fifo, ErrorNumber::NotARegularFile, true}, // never blocks waiting for a writer
+        {big, ErrorNumber::FileTooLarge, false},    // its first line is read, however large
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.path.toStdString());
@@ -153,7 +154,11 @@ TEST_F(TextFileTest, ReadFailuresNameTheirCause) {
             EXPECT_EQ(failure.Number(), row.number);
             EXPECT_EQ(failure.Path(), row.path);
         }
-        EXPECT_EQ(FailureOf([&] { ReadFirstLine(row.path, nullptr); }), row.number);
+        if (row.firstLineFails)
+            EXPECT_EQ(FailureOf([&] { ReadFirstLine(row.path, nullptr, 100); }), row.number);
+        else
+            EXPECT_EQ(ReadFirstLine(row.path, nullptr, 100), QString(101, QChar(0)))
+                << "a line over the limit comes back one character over it";
     }
 }
 
