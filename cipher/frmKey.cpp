@@ -134,6 +134,9 @@ void frmKey::cmdSave_Click() {
                           QStringLiteral("Ключ содержит символ %1, которого нет в кодировке "
                                          "Windows-1251. Ключ не сохранён.")
                               .arg(CodePage::DescribeAt(key, bad)));
+        // The key is the first line; one that the transform would refuse is not saved.
+        const QString firstLine = key.left(key.indexOf(u'\r'));
+        CheckKey(CodePage::FromText(firstLine), KeyPath());
         WriteKeyFile();
     } catch (const Failure& failure) {
         ReportFailure(services_, failure);

@@ -13,12 +13,28 @@ QString KeyPathOf(const QString& programDirectory) {
 
 namespace {
 
+Failure KeyTooLong(const QString& keyPath) {
+    return Failure(ErrorNumber::Overflow, keyPath, QStringLiteral("Ключ длиннее 32767 байт."));
+}
+
+Failure EmptyKey(const QString& keyPath) {
+    return Failure(ErrorNumber::DivisionByZero, keyPath,
+                   QStringLiteral("Ключ пуст: первая строка файла ключа пустая."));
+}
+
 Failure TextTooLong() {
     return Failure(ErrorNumber::Overflow, {},
                    QStringLiteral("Шифровать можно текст не длиннее 32767 знаков."));
 }
 
 } // namespace
+
+void CheckKey(QByteArrayView keyBytes, const QString& keyPath) {
+    if (keyBytes.size() > MaxKeyBytes)
+        throw KeyTooLong(keyPath);
+    if (keyBytes.isEmpty())
+        throw EmptyKey(keyPath);
+}
 
 mdlCrypto::mdlCrypto(const ProgramFacts& program) : program_(program) {}
 
@@ -38,12 +54,11 @@ void mdlCrypto::BuildKeyTable() {
     KeyTableSize = 65536;
     KeyBytes = CodePage::FromText(KeyText);
     if (KeyBytes.size() > MaxKeyBytes)
-        throw Failure(ErrorNumber::Overflow, KeyPath(), QStringLiteral("Ключ длиннее 32767 байт."));
+        throw KeyTooLong(KeyPath());
     KeyLength = ToInt16(KeyBytes.size());
     KeyTable.assign(static_cast<std::size_t>(KeyTableSize), 0);
     if (KeyLength == 0)
-        throw Failure(ErrorNumber::DivisionByZero, KeyPath(),
-                      QStringLiteral("Ключ пуст: первая строка файла ключа пустая."));
+        throw EmptyKey(KeyPath());
     // Entry i is KeyBytes[i mod KeyLength]: lay the key down once, then double the filled part.
     const std::size_t size = KeyTable.size();
     std::size_t filled = std::min<std::size_t>(static_cast<std::size_t>(KeyLength), size);
