@@ -2,6 +2,7 @@
 
 #include "app/CodePage.h"
 #include "app/Failure.h"
+#include "document/SaveFailure.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -22,8 +23,14 @@ FileFaultHook& Hook() {
     return hook;
 }
 
-bool Injected(FileStep step, const QString& path) {
-    return Hook() && Hook()(step, path);
+int& HookError() {
+    static int error = EIO;
+    return error;
+}
+
+// The system error that the test seam makes this step fail with; 0 to let it run.
+int InjectedError(FileStep step, const QString& path) {
+    return Hook() && Hook()(step, path) ? HookError() : 0;
 }
 
 // Begins the busy indication for its lifetime.
@@ -66,20 +73,21 @@ bool ParentDirectoryExists(const QString& path) {
 
 // Opens a regular file for reading without ever blocking on a FIFO or a device.
 int OpenForInput(const QString& path) {
-    if (Injected(FileStep::OpenRead, path))
-        throw Failure(ErrorNumber::PathFileAccess, path);
-    const QByteArray native = QFile::encodeName(path);
-    int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        if (errno == ENOENT)
-            throw Failure(ParentDirectoryExists(path) ? ErrorNumber::FileNotFound
-                                                      : ErrorNumber::PathNotFound,
-                          path);
-        if (errno == ENOTDIR)
-            throw Failure(ErrorNumber::PathNotFound, path);
-        throw Failure(ErrorNumber::PathFileAccess, path);
+    int error = InjectedError(FileStep::OpenRead, path);
+    if (!error) {
+        const QByteArray native = QFile::encodeName(path);
+        const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd >= 0)
+            return fd;
+        error = errno;
     }
-    return fd;
+    if (error == ENOENT)
+        throw Failure(ParentDirectoryExists(path) ? ErrorNumber::FileNotFound
+                                                  : ErrorNumber::PathNotFound,
+                      path);
+    if (error == ENOTDIR)
+        throw Failure(ErrorNumber::PathNotFound, path);
+    throw Failure(ErrorNumber::PathFileAccess, path);
 }
 
 // The size of a regular file; anything else is refused.
@@ -96,7 +104,7 @@ qint64 CheckRegularFile(int fd, const QString& path) {
 
 // Appends up to `want` bytes read from `fd`; the number read, 0 at the end of the file.
 qsizetype ReadChunk(int fd, const QString& path, QByteArray& bytes, qsizetype want) {
-    if (Injected(FileStep::Read, path))
+    if (InjectedError(FileStep::Read, path))
         throw Failure(ErrorNumber::DeviceIO, path);
     const qsizetype old = bytes.size();
     bytes.resize(old + want);
@@ -160,15 +168,29 @@ void RefuseAnythingButARegularFile(const QString& path) {
         throw Failure(ErrorNumber::NotARegularFile, path);
 }
 
-ErrorNumber WriteErrorNumber(const QSaveFile& file) {
-    return file.error() == QFileDevice::ResourceError ? ErrorNumber::DiskFull
-                                                      : ErrorNumber::DeviceIO;
+// Runs one step of a save; when it fails, throws what the system's reason stands for. Qt leaves
+// errno as the failed call set it.
+template <typename Step> void SaveStep(FileStep step, const QString& path, Step run) {
+    int error = InjectedError(step, path);
+    if (!error) {
+        errno = 0;
+        if (run())
+            return;
+        error = errno != 0 ? errno : EIO;
+    }
+    throw SaveFailure(error, step, path);
+}
+
+// Puts the written bytes on the disk; a file system that cannot sync is no failure.
+bool SyncToDisk(int fd) {
+    return ::fdatasync(fd) == 0 || errno == EINVAL || errno == ENOTSUP;
 }
 
 } // namespace
 
-void SetFileFaultHook(FileFaultHook hook) {
+void SetFileFaultHook(FileFaultHook hook, int error) {
     Hook() = std::move(hook);
+    HookError() = error;
 }
 
 QByteArray FileBytesOf(QStringView text, LineBreak ending) {
@@ -219,10 +241,7 @@ void WriteTextFile(const QString& path, QStringView text, BusyIndicator* busy, N
     RefuseAnythingButARegularFile(path);
     const bool existed = QFileInfo::exists(path);
     QSaveFile file(path);
-    if (Injected(FileStep::OpenWrite, path) || !file.open(QIODevice::WriteOnly))
-        throw Failure(ParentDirectoryExists(path) ? ErrorNumber::PathFileAccess
-                                                  : ErrorNumber::PathNotFound,
-                      path);
+    SaveStep(FileStep::OpenWrite, path, [&] { return file.open(QIODevice::WriteOnly); });
     if (!existed && access == NewFileAccess::OwnerOnly &&
         !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         throw Failure(ErrorNumber::PathFileAccess, path);
@@ -231,22 +250,16 @@ void WriteTextFile(const QString& path, QStringView text, BusyIndicator* busy, N
         const QByteArray bytes = FileBytesOf(text, ending);
         for (qsizetype at = 0; at < bytes.size(); at += WriteChunk) {
             const qsizetype n = std::min(WriteChunk, bytes.size() - at);
-            if (Injected(FileStep::Write, path))
-                throw Failure(ErrorNumber::DeviceIO, path);
-            if (file.write(bytes.constData() + at, n) != n)
-                throw Failure(WriteErrorNumber(file), path);
+            SaveStep(FileStep::Write, path,
+                     [&] { return file.write(bytes.constData() + at, n) == n; });
         }
-        if (Injected(FileStep::Flush, path))
-            throw Failure(ErrorNumber::DeviceIO, path);
-        if (!file.flush())
-            throw Failure(WriteErrorNumber(file), path);
+        // QSaveFile syncs the new file before the rename but does not look at the outcome; a
+        // failure here (a full disk or quota that the writes did not see) keeps the old file.
+        SaveStep(FileStep::Flush, path, [&] { return file.flush() && SyncToDisk(file.handle()); });
     }
     // Until the commit (close, then rename over the old file) the old file stays untouched; on
     // failure the destructor discards the temporary file.
-    if (Injected(FileStep::Commit, path))
-        throw Failure(ErrorNumber::DeviceIO, path);
-    if (!file.commit())
-        throw Failure(WriteErrorNumber(file), path);
+    SaveStep(FileStep::Commit, path, [&] { return file.commit(); });
 }
 
 DocumentFile ReadDocumentFile(const QString& path, BusyIndicator* busy) {

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <cerrno>
 #include <functional>
 
 // Text files: the characters as code-page bytes, a line break written after the text.
@@ -78,8 +79,9 @@ DocumentFile ReadDocumentFile(const QString& path, BusyIndicator* busy);
 QString ReadFirstLine(const QString& path, BusyIndicator* busy, qsizetype maxBytes);
 
 // Test seam: called at each step of a file operation; returning true makes that step fail as a
-// real failure of the operating system would. Reads and writes go in chunks of at most 1 MiB,
-// each a step of its own; Commit closes the temporary file and renames it over the target.
+// real failure of the operating system with the system error `error` would. Reads and writes go
+// in chunks of at most 1 MiB, each a step of its own; Flush puts the new file on the disk;
+// Commit closes it and renames it over the target.
 enum class FileStep { OpenRead, Read, OpenWrite, Write, Flush, Commit };
 using FileFaultHook = std::function<bool(FileStep step, const QString& path)>;
-void SetFileFaultHook(FileFaultHook hook);
+void SetFileFaultHook(FileFaultHook hook, int error = EIO);

@@ -216,6 +216,39 @@ TEST_F(FileCommands, SaveWritesTheTextAndAFailedSaveLeavesTheOldFile) {
     EXPECT_EQ(ReadFileBytes(path), QByteArray("second\r\n"));
 }
 
+TEST_F(FileCommands, AFailedSaveSaysWhyAndNamesTheFolderWhenItIsTheFolder) {
+    const QString path = Path("doc.txt");
+    TypedDocument(path, QStringLiteral("text"));
+    struct Row {
+        const char* name;
+        QAction* frmMain::*item;
+        FileStep step;
+        int error;
+        QString message;
+    } rows[] = {
+        {"a full disk", &frmMain::menuSave, FileStep::Write, ENOSPC,
+         QStringLiteral("Ошибка 61: Диск заполнен\n\n") + path},
+        {"a full quota when the file is synced", &frmMain::menuSave, FileStep::Flush, EDQUOT,
+         QStringLiteral("Ошибка 61: Диск заполнен\n\n") + path},
+        {"a folder that may not be written", &frmMain::menuSaveAs, FileStep::OpenWrite, EACCES,
+         QStringLiteral("Ошибка 75: Ошибка доступа к пути или файлу\n\nНет права на запись в "
+                        "папку: файл сохраняется через новый файл в той же папке.\n\n") +
+             services.ProgramDir()},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.item == &frmMain::menuSaveAs)
+            services.FileDialogAnswers.push_back(Path("other.txt"));
+        SetFileFaultHook([&](FileStep step, const QString&) { return step == row.step; },
+                         row.error);
+        (window.get()->*row.item)->trigger();
+        SetFileFaultHook({});
+        EXPECT_EQ(LastMessage().Prompt, row.message);
+        EXPECT_EQ(ReadFileBytes(path), QByteArray("\r\n"));
+        EXPECT_TRUE(window->TextChanged());
+    }
+}
+
 TEST_F(FileCommands, SaveAsMovesTheDocumentToTheNewPath) {
     const QString first = Path("first.txt");
     const QString second = Path("second.txt");
