@@ -90,8 +90,8 @@ int OpenForInput(const QString& path) {
     throw Failure(ErrorNumber::PathFileAccess, path);
 }
 
-// The size of a regular file; anything else is refused.
-qint64 CheckRegularFile(int fd, const QString& path) {
+// The stamp of a regular file; anything else is refused.
+FileStamp CheckRegularFile(int fd, const QString& path) {
     struct stat st {};
     if (::fstat(fd, &st) != 0)
         throw Failure(ErrorNumber::PathFileAccess, path);
@@ -99,7 +99,7 @@ qint64 CheckRegularFile(int fd, const QString& path) {
         throw Failure(ErrorNumber::NotARegularFile, path);
     // Regular files never block; reads may go on without O_NONBLOCK.
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return st.st_size;
+    return StampOf(st);
 }
 
 // Appends up to `want` bytes read from `fd`; the number read, 0 at the end of the file.
@@ -119,10 +119,11 @@ qsizetype ReadChunk(int fd, const QString& path, QByteArray& bytes, qsizetype wa
 }
 
 // Reads a document file to its end; one that is, or grows, beyond what a document can be is
-// refused before it fills the memory.
-QByteArray ReadWholeFile(const QString& path, BusyIndicator* busy) {
+// refused before it fills the memory. `stamp` is the file as it was opened.
+QByteArray ReadWholeFile(const QString& path, BusyIndicator* busy, FileStamp& stamp) {
     UniqueFd fd(OpenForInput(path));
-    const qint64 size = CheckRegularFile(fd.get(), path);
+    stamp = CheckRegularFile(fd.get(), path);
+    const qint64 size = stamp.Size;
     if (size > MaxDocumentFileBytes)
         throw Failure(ErrorNumber::FileTooLarge, path);
     BusyScope scope(busy);
@@ -236,8 +237,8 @@ QString FirstLineOfBytes(QByteArrayView bytes) {
     return CodePage::ToText(cr < 0 ? bytes : bytes.first(cr));
 }
 
-void WriteTextFile(const QString& path, QStringView text, BusyIndicator* busy, NewFileAccess access,
-                   LineBreak ending) {
+FileStamp WriteTextFile(const QString& path, QStringView text, BusyIndicator* busy,
+                        NewFileAccess access, LineBreak ending) {
     RefuseAnythingButARegularFile(path);
     const bool existed = QFileInfo::exists(path);
     QSaveFile file(path);
@@ -257,13 +258,18 @@ void WriteTextFile(const QString& path, QStringView text, BusyIndicator* busy, N
         // failure here (a full disk or quota that the writes did not see) keeps the old file.
         SaveStep(FileStep::Flush, path, [&] { return file.flush() && SyncToDisk(file.handle()); });
     }
+    // The rename keeps the file and its modification time: this is the stamp of the saved file.
+    struct stat st {};
+    const FileStamp stamp = ::fstat(file.handle(), &st) == 0 ? StampOf(st) : FileStamp();
     // Until the commit (close, then rename over the old file) the old file stays untouched; on
     // failure the destructor discards the temporary file.
     SaveStep(FileStep::Commit, path, [&] { return file.commit(); });
+    return stamp;
 }
 
 DocumentFile ReadDocumentFile(const QString& path, BusyIndicator* busy) {
-    DocumentFile file{ReadWholeFile(path, busy)};
+    DocumentFile file;
+    file.Bytes = ReadWholeFile(path, busy, file.Stamp);
     file.Ending = FinalLineBreakOf(file.Bytes);
     file.Bytes.truncate(TextEndOfFileBytes(file.Bytes));
     if (file.Bytes.size() > MaxFileBytes)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "document/FileStamp.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -35,10 +37,12 @@ inline constexpr qint64 MaxFileBytes = qint64(256) * 1024 * 1024;
 // CR LF for a new document and for a file that ended without one.
 enum class LineBreak { CrLf, Lf, Cr };
 
-// A document file as read: the code-page bytes of its text, and the line break that ended it.
+// A document file as read: the code-page bytes of its text, the line break that ended it, and
+// the file as it was read.
 struct DocumentFile {
     QByteArray Bytes;
     LineBreak Ending = LineBreak::CrLf;
+    FileStamp Stamp;
 };
 
 // The bytes that a text is saved as: code-page bytes, then the line break.
@@ -60,17 +64,17 @@ QString FirstLineOfBytes(QByteArrayView bytes);
 
 // Replaces the file at `path` atomically with the text followed by the line break: on any
 // failure the old file is left as it was. Anything at `path` but a regular file is refused.
-// Throws Failure.
-void WriteTextFile(const QString& path, QStringView text, BusyIndicator* busy,
-                   NewFileAccess access = NewFileAccess::Default,
-                   LineBreak ending = LineBreak::CrLf);
+// Gives the stamp of the file written. Throws Failure.
+FileStamp WriteTextFile(const QString& path, QStringView text, BusyIndicator* busy,
+                        NewFileAccess access = NewFileAccess::Default,
+                        LineBreak ending = LineBreak::CrLf);
 
 // Reads a document file: a regular file whose text, without the line break that ends it, is at
 // most MaxFileBytes. Throws Failure.
 QString ReadTextFile(const QString& path, BusyIndicator* busy);
 // The same, as the code-page bytes of the text.
 QByteArray ReadDocumentBytes(const QString& path, BusyIndicator* busy);
-// The same, with the line break that ended the file.
+// The same, with the line break that ended the file and its stamp as it was read.
 DocumentFile ReadDocumentFile(const QString& path, BusyIndicator* busy);
 
 // Reads the first line of a file, whatever the file's size; a file of zero bytes is input past

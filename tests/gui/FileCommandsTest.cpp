@@ -2,6 +2,7 @@
 
 #include <QWindow>
 
+#include <cstdlib>
 #include <iostream>
 #include <vector>
 
@@ -247,6 +248,63 @@ TEST_F(FileCommands, AFailedSaveSaysWhyAndNamesTheFolderWhenItIsTheFolder) {
         EXPECT_EQ(ReadFileBytes(path), QByteArray("\r\n"));
         EXPECT_TRUE(window->TextChanged());
     }
+}
+
+TEST_F(FileCommands, AFileChangedByAnotherProgramIsReplacedOnlyAfterAsking) {
+    const QString path = Path("doc.txt");
+    const QString theirs = QStringLiteral("printf 'their newer text\\n' > '%1'").arg(path);
+    auto anotherProgram = [](const QString& command) {
+        ASSERT_EQ(std::system(command.toLocal8Bit().constData()), 0);
+    };
+    auto questionsAboutTheFile = [this] {
+        int count = 0;
+        for (const MessageSeen& m : services.Messages)
+            count += m.Prompt.contains(QStringLiteral("изменён другой программой"));
+        return count;
+    };
+    WriteFileBytes(path, "mine\r\n");
+    OpenDocument(path);
+    anotherProgram(theirs);
+
+    // Save of the unedited text, No: nothing is written.
+    services.MsgBoxAnswers.push_back(MsgBoxAnswer::No);
+    window->menuSave->trigger();
+    ASSERT_EQ(questionsAboutTheFile(), 1);
+    EXPECT_TRUE(LastMessage().Prompt.contains(path));
+    EXPECT_EQ(LastMessage().Title, QStringLiteral("Сохранить?"));
+    EXPECT_EQ(LastMessage().Style, MsgBoxStyle::YesNo | MsgBoxStyle::Exclamation);
+    EXPECT_EQ(ReadFileBytes(path), QByteArray("their newer text\n"));
+
+    // No on the way out is a save that did not happen: Exit and New stop, the text stays.
+    Editor().SetText(QStringLiteral("edited"));
+    services.MsgBoxAnswers = {MsgBoxAnswer::Yes, MsgBoxAnswer::No};
+    window->menuExit->trigger();
+    EXPECT_EQ(services.EndProgramCalls, 0);
+    services.MsgBoxAnswers = {MsgBoxAnswer::Yes, MsgBoxAnswer::No};
+    const size_t dialogs = services.FileDialogs.size();
+    window->menuNew->trigger();
+    EXPECT_EQ(services.FileDialogs.size(), dialogs) << "no dialog after the refused save";
+    EXPECT_EQ(questionsAboutTheFile(), 3);
+    EXPECT_EQ(ReadFileBytes(path), QByteArray("their newer text\n"));
+    EXPECT_TRUE(window->TextChanged());
+
+    // Yes replaces it; from then on the file is the one saved, and Save asks nothing.
+    services.MsgBoxAnswers.push_back(MsgBoxAnswer::Yes);
+    window->menuSave->trigger();
+    EXPECT_EQ(ReadFileBytes(path), QByteArray("edited\r\n"));
+    EXPECT_FALSE(window->TextChanged());
+    window->menuSave->trigger();
+    EXPECT_EQ(questionsAboutTheFile(), 4);
+
+    // After Save As, the old file is no longer the document's.
+    const QString moved = Path("moved.txt");
+    services.FileDialogAnswers.push_back(moved);
+    window->menuSaveAs->trigger();
+    anotherProgram(theirs);
+    Editor().SetText(QStringLiteral("later"));
+    window->menuSave->trigger();
+    EXPECT_EQ(ReadFileBytes(moved), QByteArray("later\r\n"));
+    EXPECT_EQ(questionsAboutTheFile(), 4);
 }
 
 TEST_F(FileCommands, SaveAsMovesTheDocumentToTheNewPath) {
