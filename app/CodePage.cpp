@@ -129,11 +129,17 @@ qsizetype FirstUnrepresentable(QStringView text) {
 } // namespace CodePage
 
 namespace CodePage {
-QString Describe(char16_t ch) {
-    const QString code = QStringLiteral("U+%1").arg(int(ch), 4, 16, QLatin1Char('0')).toUpper();
-    const QChar c(ch);
-    if (c.isPrint() && !c.isSurrogate())
-        return QStringLiteral("«%1» (%2)").arg(c).arg(code);
+QString Describe(char32_t ch) {
+    const QString code = QStringLiteral("U+%1").arg(uint(ch), 4, 16, QLatin1Char('0')).toUpper();
+    if (QChar::isPrint(ch) && !QChar::isSurrogate(ch))
+        return QStringLiteral("«%1» (%2)").arg(QString::fromUcs4(&ch, 1), code);
     return code;
+}
+
+QString DescribeAt(QStringView text, qsizetype at) {
+    const QChar first = text[at];
+    if (first.isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate())
+        return Describe(QChar::surrogateToUcs4(first, text[at + 1]));
+    return Describe(first.unicode());
 }
 } // namespace CodePage

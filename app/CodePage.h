@@ -47,6 +47,9 @@ qsizetype FirstUnrepresentable(QStringView text);
 } // namespace CodePage
 
 namespace CodePage {
-// A character as a message names it: «ф» (U+0444); a control code or a surrogate by its code alone.
-QString Describe(char16_t ch);
+// A character as a message names it: «ф» (U+0444), «😀» (U+1F600); a control code or a lone
+// surrogate by its code alone.
+QString Describe(char32_t ch);
+// The character that begins at `at` in a text, named as above: a surrogate pair is one character.
+QString DescribeAt(QStringView text, qsizetype at);
 } // namespace CodePage

@@ -10,6 +10,8 @@ QString DescriptionOf(ErrorNumber number) {
         return QStringLiteral("Недостаточно памяти");
     case ErrorNumber::DivisionByZero:
         return QStringLiteral("Деление на ноль");
+    case ErrorNumber::BadFileName:
+        return QStringLiteral("Недопустимое имя файла");
     case ErrorNumber::FileNotFound:
         return QStringLiteral("Файл не найден");
     case ErrorNumber::DeviceIO:
@@ -18,6 +20,8 @@ QString DescriptionOf(ErrorNumber number) {
         return QStringLiteral("Диск заполнен");
     case ErrorNumber::InputPastEndOfFile:
         return QStringLiteral("Ввод за концом файла");
+    case ErrorNumber::TooManyFiles:
+        return QStringLiteral("Слишком много файлов");
     case ErrorNumber::PathFileAccess:
         return QStringLiteral("Ошибка доступа к пути или файлу");
     case ErrorNumber::PathNotFound:

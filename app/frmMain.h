@@ -2,10 +2,13 @@
 
 #include "app/CommonDialog.h"
 #include "document/SavedText.h"
+#include "document/TextFile.h"
 
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
+
+#include <optional>
 
 class Failure;
 class QAction;
@@ -32,9 +35,12 @@ class frmMain final : public QMainWindow {
     CommonDialog CommonDialog1;
     CommonDialog CommonDialog2;
 
-    // The document: the path of its file and the text last written to or read from it.
+    // The document: the path of its file and the text last written to or read from it, the line
+    // break that ends the file, and the file as it was then.
     QString DocumentPath;
     SavedTextStore SavedText;
+    LineBreak DocumentLineBreak = LineBreak::CrLf;
+    FileStamp DocumentStamp;
 
     // The menu bar. Top-level menus are their menu actions.
     QAction* menuFile = nullptr;
@@ -108,10 +114,15 @@ class frmMain final : public QMainWindow {
     bool TrySaveDocument();
     // Whether the text may be saved: asks first when it holds characters the file cannot hold.
     bool ConfirmCodePageLoss(const QString& text);
+    // Whether Save may write over the document's file: asks first when another program changed
+    // it since it was last read or written here.
+    bool ConfirmReplacingChangedFile();
     // The save dialog, starting from "Новый файл"; the empty text when the user cancelled.
     QString AskSavePath(const QString& title);
-    // Writes a document file; false, after a message, when it could not be written.
-    bool WriteDocument(const QString& path, const QString& text);
+    // Writes a document file; the stamp of the file written, or nothing, after a message, when it
+    // could not be written.
+    std::optional<FileStamp> WriteDocument(const QString& path, const QString& text,
+                                           LineBreak ending);
     // Writes the editor's text, taken once by the caller, to DocumentPath. Throws Failure.
     void SaveDocument(const QString& text);
     void OpenDocument();

@@ -133,7 +133,10 @@ void frmKey::cmdSave_Click() {
             throw Failure(ErrorNumber::UnrepresentableCharacter, {},
                           QStringLiteral("Ключ содержит символ %1, которого нет в кодировке "
                                          "Windows-1251. Ключ не сохранён.")
-                              .arg(CodePage::Describe(key[bad].unicode())));
+                              .arg(CodePage::DescribeAt(key, bad)));
+        // The key is the first line; one that the transform would refuse is not saved.
+        const QString firstLine = key.left(key.indexOf(u'\r'));
+        CheckKey(CodePage::FromText(firstLine), KeyPath());
         WriteKeyFile();
     } catch (const Failure& failure) {
         ReportFailure(services_, failure);
@@ -148,7 +151,7 @@ void frmKey::ReadKeyFile() {
     QString line;
     {
         WaitCursor wait(services_, this);
-        line = ReadFirstLine(KeyPath(), &wait);
+        line = ReadFirstLine(KeyPath(), &wait, MaxKeyBytes);
     }
     txtKey->LoadText(QString());
     txtKey->LoadText(line);

@@ -13,12 +13,28 @@ QString KeyPathOf(const QString& programDirectory) {
 
 namespace {
 
+Failure KeyTooLong(const QString& keyPath) {
+    return Failure(ErrorNumber::Overflow, keyPath, QStringLiteral("Ключ длиннее 32767 байт."));
+}
+
+Failure EmptyKey(const QString& keyPath) {
+    return Failure(ErrorNumber::DivisionByZero, keyPath,
+                   QStringLiteral("Ключ пуст: первая строка файла ключа пустая."));
+}
+
 Failure TextTooLong() {
     return Failure(ErrorNumber::Overflow, {},
                    QStringLiteral("Шифровать можно текст не длиннее 32767 знаков."));
 }
 
 } // namespace
+
+void CheckKey(QByteArrayView keyBytes, const QString& keyPath) {
+    if (keyBytes.size() > MaxKeyBytes)
+        throw KeyTooLong(keyPath);
+    if (keyBytes.isEmpty())
+        throw EmptyKey(keyPath);
+}
 
 mdlCrypto::mdlCrypto(const ProgramFacts& program) : program_(program) {}
 
@@ -28,7 +44,8 @@ QString mdlCrypto::KeyPath() const {
 
 void mdlCrypto::LoadKey() {
     // The key read belongs to no window, so it shows no wait cursor.
-    QString line = ReadFirstLine(KeyPath(), nullptr);
+    // A longer first line is refused by the table build; the rest of it is never needed.
+    QString line = ReadFirstLine(KeyPath(), nullptr, MaxKeyBytes);
     KeyText = std::move(line);
 }
 
@@ -36,13 +53,12 @@ void mdlCrypto::BuildKeyTable() {
     LoadKey();
     KeyTableSize = 65536;
     KeyBytes = CodePage::FromText(KeyText);
-    if (KeyBytes.size() > 32767)
-        throw Failure(ErrorNumber::Overflow, KeyPath(), QStringLiteral("Ключ длиннее 32767 байт."));
+    if (KeyBytes.size() > MaxKeyBytes)
+        throw KeyTooLong(KeyPath());
     KeyLength = ToInt16(KeyBytes.size());
     KeyTable.assign(static_cast<std::size_t>(KeyTableSize), 0);
     if (KeyLength == 0)
-        throw Failure(ErrorNumber::DivisionByZero, KeyPath(),
-                      QStringLiteral("Ключ пуст: первая строка файла ключа пустая."));
+        throw EmptyKey(KeyPath());
     // Entry i is KeyBytes[i mod KeyLength]: lay the key down once, then double the filled part.
     const std::size_t size = KeyTable.size();
     std::size_t filled = std::min<std::size_t>(static_cast<std::size_t>(KeyLength), size);
@@ -69,7 +85,7 @@ QString mdlCrypto::CryptText(const QString& text) {
                       QStringLiteral("Текст содержит символ %1, которого нет в кодировке "
                                      "Windows-1251: после шифрования его нельзя было бы "
                                      "восстановить. Текст не изменён.")
-                          .arg(CodePage::Describe(text[bad].unicode())));
+                          .arg(CodePage::DescribeAt(text, bad)));
     QByteArray b = CodePage::FromText(text);
     if (b.size() > 32768)
         throw TextTooLong();

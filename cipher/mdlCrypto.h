@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <cstdint>
@@ -10,6 +11,13 @@ class ProgramFacts;
 
 // The key file's path: the program's directory followed by "/key.log", built afresh at each use.
 QString KeyPathOf(const QString& programDirectory);
+
+// The longest key that a key table is built from, in code-page bytes.
+inline constexpr qsizetype MaxKeyBytes = 32767;
+
+// Refuses, with the failure that the table build would give, a key that no table can be built
+// from: the empty key, or one of more than MaxKeyBytes code-page bytes. Throws Failure.
+void CheckKey(QByteArrayView keyBytes, const QString& keyPath);
 
 // The cipher: a repeating-key XOR over the code-page bytes of a text. The key is the first line
 // of the key file, read again, with the key table rebuilt, at start-up and before every transform.

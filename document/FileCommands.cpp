@@ -51,12 +51,25 @@ bool frmMain::ConfirmCodePageLoss(const QString& text) {
         QStringLiteral("Текст содержит символы, которых нет в кодировке Windows-1251 "
                        "(первый из них: %1). В файле они будут заменены знаком «?».\n\n"
                        "Сохранить файл с такой заменой?")
-            .arg(CodePage::Describe(text[bad].unicode()));
+            .arg(CodePage::DescribeAt(text, bad));
+    return services_.MsgBox(prompt, MsgBoxStyle::YesNo | MsgBoxStyle::Exclamation,
+                            SaveQuestionTitle) == MsgBoxAnswer::Yes;
+}
+
+bool frmMain::ConfirmReplacingChangedFile() {
+    if (!ChangedSince(DocumentPath, DocumentStamp))
+        return true;
+    const QString prompt =
+        QStringLiteral("Файл изменён другой программой после того, как он был открыт или "
+                       "сохранён здесь:\n\n%1\n\nЗаменить его текстом из редактора?")
+            .arg(DocumentPath);
     return services_.MsgBox(prompt, MsgBoxStyle::YesNo | MsgBoxStyle::Exclamation,
                             SaveQuestionTitle) == MsgBoxAnswer::Yes;
 }
 
 bool frmMain::TrySaveDocument() {
+    if (!ConfirmReplacingChangedFile())
+        return false;
     // One copy of the text serves the check and the save.
     const QString text = txtFile->Text();
     if (!ConfirmCodePageLoss(text))
@@ -101,7 +114,8 @@ void frmMain::menuSaveAs_Click() {
 
 void frmMain::SaveDocument(const QString& text) {
     WaitCursor wait(services_, this);
-    WriteTextFile(DocumentPath, text, &wait);
+    DocumentStamp =
+        WriteTextFile(DocumentPath, text, &wait, NewFileAccess::Default, DocumentLineBreak);
     // Only a completed write makes the text the saved one.
     SavedText = text;
     txtFile->MarkSaved();
@@ -114,18 +128,20 @@ void frmMain::OpenDocument() {
     if (CommonDialog1.FileName.isEmpty())
         return;
     const QString path = CommonDialog1.FileName;
-    QByteArray bytes;
+    DocumentFile file;
     try {
         WaitCursor wait(services_, this);
-        bytes = ReadDocumentBytes(path, &wait);
+        file = ReadDocumentFile(path, &wait);
     } catch (const Failure& failure) {
         // Nothing of the current document changes when the file cannot be read.
         ShowFailure(failure);
         return;
     }
-    txtFile->LoadUtf8(CodePage::ToUtf8(bytes));
-    SavedText.AssignBytes(std::move(bytes));
+    txtFile->LoadUtf8(CodePage::ToUtf8(file.Bytes));
+    SavedText.AssignBytes(std::move(file.Bytes));
     DocumentPath = path;
+    DocumentLineBreak = file.Ending;
+    DocumentStamp = file.Stamp;
     ApplyCaption();
     ShowEditor();
     EnableDocumentMenus();
@@ -140,24 +156,29 @@ QString frmMain::AskSavePath(const QString& title) {
     return CommonDialog1.FileName;
 }
 
-bool frmMain::WriteDocument(const QString& path, const QString& text) {
+std::optional<FileStamp> frmMain::WriteDocument(const QString& path, const QString& text,
+                                                LineBreak ending) {
     try {
         WaitCursor wait(services_, this);
-        WriteTextFile(path, text, &wait);
-        return true;
+        return WriteTextFile(path, text, &wait, NewFileAccess::Default, ending);
     } catch (const Failure& failure) {
         ShowFailure(failure);
-        return false;
+        return std::nullopt;
     }
 }
 
 void frmMain::NewDocument() {
     const QString path = AskSavePath(QStringLiteral("Создать"));
-    if (path.isEmpty() || !WriteDocument(path, QString()))
+    if (path.isEmpty())
+        return;
+    const std::optional<FileStamp> stamp = WriteDocument(path, QString(), LineBreak::CrLf);
+    if (!stamp)
         return;
     txtFile->LoadText(QString());
     SavedText = QString();
     DocumentPath = path;
+    DocumentLineBreak = LineBreak::CrLf;
+    DocumentStamp = *stamp;
     ApplyCaption();
     ShowEditor();
     EnableDocumentMenus();
@@ -165,11 +186,16 @@ void frmMain::NewDocument() {
 
 void frmMain::SaveDocumentAs(const QString& text) {
     const QString path = AskSavePath(QStringLiteral("Сохранить как..."));
-    if (path.isEmpty() || !WriteDocument(path, text))
+    if (path.isEmpty())
+        return;
+    // The document keeps its line break under its new name.
+    const std::optional<FileStamp> stamp = WriteDocument(path, text, DocumentLineBreak);
+    if (!stamp)
         return;
     SavedText = text;
     txtFile->MarkSaved();
     DocumentPath = path;
+    DocumentStamp = *stamp;
     ApplyCaption();
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/CodePage.h"
 #include "app/Failure.h"
+#include "document/SaveFailure.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,13 +15,22 @@
 
 namespace {
 
+// What saving a text of MaxFileBytes gives: the text and the line break after it.
+constexpr qint64 MaxDocumentFileBytes = MaxFileBytes + 2;
+
 FileFaultHook& Hook() {
     static FileFaultHook hook;
     return hook;
 }
 
-bool Injected(FileStep step, const QString& path) {
-    return Hook() && Hook()(step, path);
+int& HookError() {
+    static int error = EIO;
+    return error;
+}
+
+// The system error that the test seam makes this step fail with; 0 to let it run.
+int InjectedError(FileStep step, const QString& path) {
+    return Hook() && Hook()(step, path) ? HookError() : 0;
 }
 
 // Begins the busy indication for its lifetime.
@@ -63,90 +73,150 @@ bool ParentDirectoryExists(const QString& path) {
 
 // Opens a regular file for reading without ever blocking on a FIFO or a device.
 int OpenForInput(const QString& path) {
-    if (Injected(FileStep::OpenRead, path))
-        throw Failure(ErrorNumber::PathFileAccess, path);
-    const QByteArray native = QFile::encodeName(path);
-    int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        if (errno == ENOENT)
-            throw Failure(ParentDirectoryExists(path) ? ErrorNumber::FileNotFound
-                                                      : ErrorNumber::PathNotFound,
-                          path);
-        if (errno == ENOTDIR)
-            throw Failure(ErrorNumber::PathNotFound, path);
-        throw Failure(ErrorNumber::PathFileAccess, path);
+    int error = InjectedError(FileStep::OpenRead, path);
+    if (!error) {
+        const QByteArray native = QFile::encodeName(path);
+        const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd >= 0)
+            return fd;
+        error = errno;
     }
-    return fd;
+    if (error == ENOENT)
+        throw Failure(ParentDirectoryExists(path) ? ErrorNumber::FileNotFound
+                                                  : ErrorNumber::PathNotFound,
+                      path);
+    if (error == ENOTDIR)
+        throw Failure(ErrorNumber::PathNotFound, path);
+    throw Failure(ErrorNumber::PathFileAccess, path);
 }
 
-void CheckRegularFile(int fd, const QString& path) {
+// The stamp of a regular file; anything else is refused.
+FileStamp CheckRegularFile(int fd, const QString& path) {
     struct stat st {};
     if (::fstat(fd, &st) != 0)
         throw Failure(ErrorNumber::PathFileAccess, path);
     if (!S_ISREG(st.st_mode))
         throw Failure(ErrorNumber::NotARegularFile, path);
-    if (st.st_size > MaxFileBytes)
-        throw Failure(ErrorNumber::FileTooLarge, path);
     // Regular files never block; reads may go on without O_NONBLOCK.
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return StampOf(st);
 }
 
-// Reads from `fd` until the end of the file, or, with stopAtCr, until a CR has been read.
-QByteArray ReadBytes(int fd, const QString& path, bool stopAtCr) {
+// Appends up to `want` bytes read from `fd`; the number read, 0 at the end of the file.
+qsizetype ReadChunk(int fd, const QString& path, QByteArray& bytes, qsizetype want) {
+    if (InjectedError(FileStep::Read, path))
+        throw Failure(ErrorNumber::DeviceIO, path);
+    const qsizetype old = bytes.size();
+    bytes.resize(old + want);
+    ssize_t got;
+    do {
+        got = ::read(fd, bytes.data() + old, static_cast<size_t>(want));
+    } while (got < 0 && errno == EINTR);
+    if (got < 0)
+        throw Failure(ErrorNumber::DeviceIO, path);
+    bytes.resize(old + got);
+    return got;
+}
+
+// Reads a document file to its end; one that is, or grows, beyond what a document can be is
+// refused before it fills the memory. `stamp` is the file as it was opened.
+QByteArray ReadWholeFile(const QString& path, BusyIndicator* busy, FileStamp& stamp) {
+    UniqueFd fd(OpenForInput(path));
+    stamp = CheckRegularFile(fd.get(), path);
+    const qint64 size = stamp.Size;
+    if (size > MaxDocumentFileBytes)
+        throw Failure(ErrorNumber::FileTooLarge, path);
+    BusyScope scope(busy);
     QByteArray bytes;
-    struct stat st {};
-    if (!stopAtCr && ::fstat(fd, &st) == 0)
-        bytes.reserve(static_cast<qsizetype>(st.st_size) + 1);
-    const qsizetype chunk = stopAtCr ? qsizetype(1) << 16 : qsizetype(1) << 20;
+    bytes.reserve(static_cast<qsizetype>(size) + 1);
+    constexpr qsizetype chunk = qsizetype(1) << 20;
     for (;;) {
-        if (Injected(FileStep::Read, path))
-            throw Failure(ErrorNumber::DeviceIO, path);
-        const qsizetype old = bytes.size();
-        if (old > MaxFileBytes)
+        if (bytes.size() > MaxDocumentFileBytes)
             throw Failure(ErrorNumber::FileTooLarge, path);
         // Into the room reserved for the file's size first, so the bytes are never moved.
-        const qsizetype room = bytes.capacity() - old;
-        const qsizetype want = room > 0 ? std::min(chunk, room) : chunk;
-        bytes.resize(old + want);
-        ssize_t got;
-        do {
-            got = ::read(fd, bytes.data() + old, static_cast<size_t>(want));
-        } while (got < 0 && errno == EINTR);
-        if (got < 0)
-            throw Failure(ErrorNumber::DeviceIO, path);
-        bytes.resize(old + got);
-        if (got == 0 || (stopAtCr && bytes.indexOf('\r', old) >= 0))
+        const qsizetype room = bytes.capacity() - bytes.size();
+        if (ReadChunk(fd.get(), path, bytes, room > 0 ? std::min(chunk, room) : chunk) == 0)
             break;
     }
     return bytes;
 }
 
-// Opens, checks and reads a regular file, all of it or up to its first CR, and closes it.
-QByteArray ReadRegularFile(const QString& path, BusyIndicator* busy, bool stopAtCr) {
+// Reads a file up to its first CR, but never more than maxLineBytes + 1 bytes: the caller sees a
+// longer line as too long without the rest of the file being read.
+QByteArray ReadUpToFirstCr(const QString& path, BusyIndicator* busy, qsizetype maxLineBytes) {
     UniqueFd fd(OpenForInput(path));
     CheckRegularFile(fd.get(), path);
     BusyScope scope(busy);
-    return ReadBytes(fd.get(), path, stopAtCr);
+    QByteArray bytes;
+    const qsizetype most = maxLineBytes + 1;
+    constexpr qsizetype chunk = qsizetype(1) << 16;
+    while (bytes.size() < most) {
+        const qsizetype old = bytes.size();
+        if (ReadChunk(fd.get(), path, bytes, std::min(chunk, most - old)) == 0 ||
+            bytes.indexOf('\r', old) >= 0)
+            break;
+    }
+    return bytes;
 }
 
 constexpr qsizetype WriteChunk = qsizetype(1) << 20;
 
-ErrorNumber WriteErrorNumber(const QSaveFile& file) {
-    return file.error() == QFileDevice::ResourceError ? ErrorNumber::DiskFull
-                                                      : ErrorNumber::DeviceIO;
+// A FIFO, a device or a folder at the path would be replaced by a regular file: refused, as
+// opening refuses it. A path that does not exist yet is for a new file.
+void RefuseAnythingButARegularFile(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        throw Failure(ErrorNumber::NotARegularFile, path);
+}
+
+// Runs one step of a save; when it fails, throws what the system's reason stands for. Qt leaves
+// errno as the failed call set it.
+template <typename Step> void SaveStep(FileStep step, const QString& path, Step run) {
+    int error = InjectedError(step, path);
+    if (!error) {
+        errno = 0;
+        if (run())
+            return;
+        error = errno != 0 ? errno : EIO;
+    }
+    throw SaveFailure(error, step, path);
+}
+
+// Puts the written bytes on the disk; a file system that cannot sync is no failure.
+bool SyncToDisk(int fd) {
+    return ::fdatasync(fd) == 0 || errno == EINVAL || errno == ENOTSUP;
 }
 
 } // namespace
 
-void SetFileFaultHook(FileFaultHook hook) {
+void SetFileFaultHook(FileFaultHook hook, int error) {
     Hook() = std::move(hook);
+    HookError() = error;
 }
 
-QByteArray FileBytesOf(QStringView text) {
+QByteArray FileBytesOf(QStringView text, LineBreak ending) {
     QByteArray bytes = CodePage::FromText(text);
     bytes.reserve(bytes.size() + 2);
-    bytes.append("\r\n", 2);
+    switch (ending) {
+    case LineBreak::CrLf:
+        bytes.append("\r\n", 2);
+        break;
+    case LineBreak::Lf:
+        bytes.append('\n');
+        break;
+    case LineBreak::Cr:
+        bytes.append('\r');
+        break;
+    }
     return bytes;
+}
+
+LineBreak FinalLineBreakOf(QByteArrayView bytes) {
+    if (bytes.endsWith('\n') && !bytes.endsWith("\r\n"))
+        return LineBreak::Lf;
+    if (bytes.endsWith('\r'))
+        return LineBreak::Cr;
+    return LineBreak::CrLf;
 }
 
 qsizetype TextEndOfFileBytes(QByteArrayView bytes) {
@@ -167,52 +237,56 @@ QString FirstLineOfBytes(QByteArrayView bytes) {
     return CodePage::ToText(cr < 0 ? bytes : bytes.first(cr));
 }
 
-void WriteTextFile(const QString& path, QStringView text, BusyIndicator* busy,
-                   NewFileAccess access) {
+FileStamp WriteTextFile(const QString& path, QStringView text, BusyIndicator* busy,
+                        NewFileAccess access, LineBreak ending) {
+    RefuseAnythingButARegularFile(path);
     const bool existed = QFileInfo::exists(path);
     QSaveFile file(path);
-    if (Injected(FileStep::OpenWrite, path) || !file.open(QIODevice::WriteOnly))
-        throw Failure(ParentDirectoryExists(path) ? ErrorNumber::PathFileAccess
-                                                  : ErrorNumber::PathNotFound,
-                      path);
+    SaveStep(FileStep::OpenWrite, path, [&] { return file.open(QIODevice::WriteOnly); });
     if (!existed && access == NewFileAccess::OwnerOnly &&
         !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         throw Failure(ErrorNumber::PathFileAccess, path);
     {
         BusyScope scope(busy);
-        const QByteArray bytes = FileBytesOf(text);
+        const QByteArray bytes = FileBytesOf(text, ending);
         for (qsizetype at = 0; at < bytes.size(); at += WriteChunk) {
             const qsizetype n = std::min(WriteChunk, bytes.size() - at);
-            if (Injected(FileStep::Write, path))
-                throw Failure(ErrorNumber::DeviceIO, path);
-            if (file.write(bytes.constData() + at, n) != n)
-                throw Failure(WriteErrorNumber(file), path);
+            SaveStep(FileStep::Write, path,
+                     [&] { return file.write(bytes.constData() + at, n) == n; });
         }
-        if (Injected(FileStep::Flush, path))
-            throw Failure(ErrorNumber::DeviceIO, path);
-        if (!file.flush())
-            throw Failure(WriteErrorNumber(file), path);
+        // QSaveFile syncs the new file before the rename but does not look at the outcome; a
+        // failure here (a full disk or quota that the writes did not see) keeps the old file.
+        SaveStep(FileStep::Flush, path, [&] { return file.flush() && SyncToDisk(file.handle()); });
     }
+    // The rename keeps the file and its modification time: this is the stamp of the saved file.
+    struct stat st {};
+    const FileStamp stamp = ::fstat(file.handle(), &st) == 0 ? StampOf(st) : FileStamp();
     // Until the commit (close, then rename over the old file) the old file stays untouched; on
     // failure the destructor discards the temporary file.
-    if (Injected(FileStep::Commit, path))
-        throw Failure(ErrorNumber::DeviceIO, path);
-    if (!file.commit())
-        throw Failure(WriteErrorNumber(file), path);
+    SaveStep(FileStep::Commit, path, [&] { return file.commit(); });
+    return stamp;
+}
+
+DocumentFile ReadDocumentFile(const QString& path, BusyIndicator* busy) {
+    DocumentFile file;
+    file.Bytes = ReadWholeFile(path, busy, file.Stamp);
+    file.Ending = FinalLineBreakOf(file.Bytes);
+    file.Bytes.truncate(TextEndOfFileBytes(file.Bytes));
+    if (file.Bytes.size() > MaxFileBytes)
+        throw Failure(ErrorNumber::FileTooLarge, path);
+    return file;
 }
 
 QByteArray ReadDocumentBytes(const QString& path, BusyIndicator* busy) {
-    QByteArray bytes = ReadRegularFile(path, busy, false);
-    bytes.truncate(TextEndOfFileBytes(bytes));
-    return bytes;
+    return ReadDocumentFile(path, busy).Bytes;
 }
 
 QString ReadTextFile(const QString& path, BusyIndicator* busy) {
     return CodePage::ToText(ReadDocumentBytes(path, busy));
 }
 
-QString ReadFirstLine(const QString& path, BusyIndicator* busy) {
-    const QByteArray bytes = ReadRegularFile(path, busy, true);
+QString ReadFirstLine(const QString& path, BusyIndicator* busy, qsizetype maxBytes) {
+    const QByteArray bytes = ReadUpToFirstCr(path, busy, maxBytes);
     if (bytes.isEmpty())
         throw Failure(ErrorNumber::InputPastEndOfFile, path);
     return FirstLineOfBytes(bytes);

@@ -1,16 +1,20 @@
 #pragma once
 
+#include "document/FileStamp.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 
+#include <cerrno>
 #include <functional>
 
 // Text files: the characters as code-page bytes, a line break written after the text.
 //
 // Reading a document gives back exactly the text that was written: the file's whole content
-// without the one line break that ends it. The key file keeps its own rule: only its first line,
+// without the one line break that ends it. That line break is remembered and written back, so an
+// unedited file saves back byte for byte. The key file keeps its own rule: only its first line,
 // up to the first CR, is read.
 
 // Shows the user that a file is being worked on: begun just after the file is opened, ended
@@ -25,11 +29,27 @@ class BusyIndicator {
 // Who may read a file that a write creates; an existing file keeps its own permissions.
 enum class NewFileAccess { Default, OwnerOnly };
 
-// The largest document file the editor takes in.
+// The largest document text the editor takes in, in code-page bytes. Its file may hold the line
+// break after it as well: every document within the limit that is saved can be opened again.
 inline constexpr qint64 MaxFileBytes = qint64(256) * 1024 * 1024;
 
-// The bytes that a text is saved as: code-page bytes, then CR LF.
-QByteArray FileBytesOf(QStringView text);
+// The line break written after a document's text: the one that ended its file when it was read;
+// CR LF for a new document and for a file that ended without one.
+enum class LineBreak { CrLf, Lf, Cr };
+
+// A document file as read: the code-page bytes of its text, the line break that ended it, and
+// the file as it was read.
+struct DocumentFile {
+    QByteArray Bytes;
+    LineBreak Ending = LineBreak::CrLf;
+    FileStamp Stamp;
+};
+
+// The bytes that a text is saved as: code-page bytes, then the line break.
+QByteArray FileBytesOf(QStringView text, LineBreak ending = LineBreak::CrLf);
+
+// The line break at the very end of a document file's bytes; CR LF when there is none.
+LineBreak FinalLineBreakOf(QByteArrayView bytes);
 
 // Where a document file's text ends: before the one line break at its very end, if any.
 qsizetype TextEndOfFileBytes(QByteArrayView bytes);
@@ -42,22 +62,30 @@ QString TextOfFileBytes(QByteArrayView bytes);
 // An LF that no CR precedes stays in the line.
 QString FirstLineOfBytes(QByteArrayView bytes);
 
-// Replaces the file at `path` atomically with the text followed by CR LF: on any failure the old
-// file is left as it was. Throws Failure.
-void WriteTextFile(const QString& path, QStringView text, BusyIndicator* busy,
-                   NewFileAccess access = NewFileAccess::Default);
+// Replaces the file at `path` atomically with the text followed by the line break: on any
+// failure the old file is left as it was. Anything at `path` but a regular file is refused.
+// Gives the stamp of the file written. Throws Failure.
+FileStamp WriteTextFile(const QString& path, QStringView text, BusyIndicator* busy,
+                        NewFileAccess access = NewFileAccess::Default,
+                        LineBreak ending = LineBreak::CrLf);
 
-// Reads a document file (a regular file of at most MaxFileBytes). Throws Failure.
+// Reads a document file: a regular file whose text, without the line break that ends it, is at
+// most MaxFileBytes. Throws Failure.
 QString ReadTextFile(const QString& path, BusyIndicator* busy);
 // The same, as the code-page bytes of the text.
 QByteArray ReadDocumentBytes(const QString& path, BusyIndicator* busy);
+// The same, with the line break that ended the file and its stamp as it was read.
+DocumentFile ReadDocumentFile(const QString& path, BusyIndicator* busy);
 
-// Reads the first line of a file; a file of zero bytes is input past its end. Throws Failure.
-QString ReadFirstLine(const QString& path, BusyIndicator* busy);
+// Reads the first line of a file, whatever the file's size; a file of zero bytes is input past
+// its end. Only the line is read, and of a line longer than maxBytes only maxBytes + 1 bytes: it
+// comes back cut there, still too long for the caller. Throws Failure.
+QString ReadFirstLine(const QString& path, BusyIndicator* busy, qsizetype maxBytes);
 
 // Test seam: called at each step of a file operation; returning true makes that step fail as a
-// real failure of the operating system would. Reads and writes go in chunks of at most 1 MiB,
-// each a step of its own; Commit closes the temporary file and renames it over the target.
+// real failure of the operating system with the system error `error` would. Reads and writes go
+// in chunks of at most 1 MiB, each a step of its own; Flush puts the new file on the disk;
+// Commit closes it and renames it over the target.
 enum class FileStep { OpenRead, Read, OpenWrite, Write, Flush, Commit };
 using FileFaultHook = std::function<bool(FileStep step, const QString& path)>;
-void SetFileFaultHook(FileFaultHook hook);
+void SetFileFaultHook(FileFaultHook hook, int error = EIO);

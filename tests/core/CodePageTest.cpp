@@ -51,6 +51,31 @@ TEST(CodePage, DescribeNamesPrintableCharactersAndCodesOtherwise) {
     EXPECT_EQ(CodePage::Describe(u'\u0001'), QStringLiteral("U+0001"));
 }
 
+TEST(CodePage, DescribeAtTakesASurrogatePairAsOneCharacter) {
+    const QString emoji = QString::fromUcs4(U"\U0001F600");
+    struct Row {
+        const char* name;
+        QString text;
+        qsizetype at;
+        QString named;
+    } rows[] = {
+        {"16-bit character", QStringLiteral("a\u4E2D"), 1, QStringLiteral("«\u4E2D» (U+4E2D)")},
+        {"pair", QStringLiteral("a") + emoji, 1,
+         QStringLiteral("«") + emoji + QStringLiteral("» (U+1F600)")},
+        {"pair at the start", emoji + QStringLiteral("b"), 0,
+         QStringLiteral("«") + emoji + QStringLiteral("» (U+1F600)")},
+        {"high half at the end", QStringLiteral("a") + QChar(0xD83D), 1, QStringLiteral("U+D83D")},
+        {"high half before a letter", QString(QChar(0xD83D)) + QStringLiteral("x"), 0,
+         QStringLiteral("U+D83D")},
+        {"lone low half", QString(QChar(0xDE00)) + QStringLiteral("x"), 0,
+         QStringLiteral("U+DE00")},
+        {"unprintable beyond 16 bits", QString::fromUcs4(U"\U0010FFFF"), 0,
+         QStringLiteral("U+10FFFF")},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(CodePage::DescribeAt(row.text, row.at), row.named) << row.name;
+}
+
 TEST(CodePage, ToUtf8IsTheUtf8OfTheText) {
     QByteArray all;
     for (int b = 0; b < 256; ++b)

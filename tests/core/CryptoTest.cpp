@@ -1,12 +1,14 @@
 #include "app/CodePage.h"
 #include "app/Failure.h"
 #include "cipher/mdlCrypto.h"
+#include "document/TextFile.h"
 #include "support/TempProgram.h"
 
 #include "support/Files.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QRandomGenerator>
 
 namespace {
@@ -66,6 +68,43 @@ TEST_F(CryptoTest, KeyFilesAsTheTableBuildSeesThem) {
     }
     std::remove(program.dir.filePath("key.log").toLocal8Bit().constData());
     EXPECT_EQ(FailureOf([&] { crypto.BuildKeyTable(); }), ErrorNumber::FileNotFound);
+}
+
+TEST_F(CryptoTest, AKeyFileOfAnySizeIsReadOnlyAsFarAsItsKey) {
+    // 300 MB key files, sparse after the bytes written; only the first line counts.
+    struct Row {
+        const char* name;
+        QByteArray head;
+        QByteArray key;      // when the build succeeds
+        ErrorNumber failure; // otherwise
+    } rows[] = {
+        {"a short first line", "key\r\nrest", "key", {}},
+        {"an empty first line", "\r\nrest", {}, ErrorNumber::DivisionByZero},
+        {"no CR at all", "k", {}, ErrorNumber::Overflow},
+    };
+    const QString path = program.dir.filePath("key.log");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(file.write(row.head), row.head.size());
+            ASSERT_TRUE(file.resize(300'000'000));
+        }
+        int reads = 0;
+        SetFileFaultHook([&](FileStep step, const QString&) {
+            reads += step == FileStep::Read;
+            return false;
+        });
+        if (row.key.isEmpty()) {
+            EXPECT_EQ(FailureOf([&] { crypto.BuildKeyTable(); }), row.failure);
+        } else {
+            EXPECT_NO_THROW(crypto.BuildKeyTable());
+            EXPECT_EQ(crypto.KeyBytes, row.key);
+        }
+        SetFileFaultHook({});
+        EXPECT_LE(reads, 2) << "no more is read than a key can be long";
+    }
 }
 
 TEST_F(CryptoTest, TheLastTableEntryOfAThreeByteKeyIsItsFirstByte) {

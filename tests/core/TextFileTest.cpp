@@ -12,7 +12,11 @@
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/types.h>
+
+#include <iostream>
+#include <vector>
 
 namespace {
 
@@ -52,30 +56,39 @@ TEST_F(TextFileTest, ReadingWhatWasWrittenGivesTheTextBack) {
 }
 
 TEST_F(TextFileTest, FilesAsTheyAreReadAndSavedBack) {
+    // Saved back with the line break that ended it, a file comes back byte for byte; one that
+    // ended without a line break gains CR LF.
     struct Row {
         const char* name;
         QByteArray file;
         QString text;
+        LineBreak ending;
         QByteArray savedBack;
     } rows[] = {
-        {"empty", "", "", "\r\n"},
-        {"CR LF ended", "one\r\ntwo\r\n", "one\r\ntwo", "one\r\ntwo\r\n"},
-        {"LF only", "one\ntwo\n", "one\ntwo", "one\ntwo\r\n"},
-        {"lone CR", "one\rtwo", "one\rtwo", "one\rtwo\r\n"},
-        {"no final break", "one\r\ntwo", "one\r\ntwo", "one\r\ntwo\r\n"},
-        {"CR LF CR LF", "one\r\n\r\n", "one\r\n", "one\r\n\r\n"},
-        {"final lone CR", "one\r", "one", "one\r\n"},
-        {"LF then CR", "one\n\r", "one\n", "one\n\r\n"},
-        {"Cyrillic", "\xcf\xf0\xe8\xe2\xe5\xf2\r\n", QStringLiteral("Привет"),
+        {"empty", "", "", LineBreak::CrLf, "\r\n"},
+        {"CR LF ended", "one\r\ntwo\r\n", "one\r\ntwo", LineBreak::CrLf, "one\r\ntwo\r\n"},
+        {"LF only", "one\ntwo\n", "one\ntwo", LineBreak::Lf, "one\ntwo\n"},
+        {"lone CR", "one\rtwo", "one\rtwo", LineBreak::CrLf, "one\rtwo\r\n"},
+        {"no final break", "one\r\ntwo", "one\r\ntwo", LineBreak::CrLf, "one\r\ntwo\r\n"},
+        {"CR LF CR LF", "one\r\n\r\n", "one\r\n", LineBreak::CrLf, "one\r\n\r\n"},
+        {"final lone CR", "one\r", "one", LineBreak::Cr, "one\r"},
+        {"CR lines", "one\rtwo\r", "one\rtwo", LineBreak::Cr, "one\rtwo\r"},
+        {"LF then CR", "one\n\r", "one\n", LineBreak::Cr, "one\n\r"},
+        {"CR LF then LF", "one\r\n\n", "one\r\n", LineBreak::Lf, "one\r\n\n"},
+        {"a lone LF", "\n", "", LineBreak::Lf, "\n"},
+        {"Cyrillic", "\xcf\xf0\xe8\xe2\xe5\xf2\r\n", QStringLiteral("Привет"), LineBreak::CrLf,
          "\xcf\xf0\xe8\xe2\xe5\xf2\r\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const QString path = Path("table.txt");
         WriteFileBytes(path, row.file);
-        const QString text = ReadTextFile(path, nullptr);
+        const DocumentFile file = ReadDocumentFile(path, nullptr);
+        const QString text = CodePage::ToText(file.Bytes);
         EXPECT_EQ(text, row.text);
-        WriteTextFile(path, text, nullptr);
+        EXPECT_EQ(file.Ending, row.ending);
+        EXPECT_EQ(ReadTextFile(path, nullptr), row.text);
+        WriteTextFile(path, text, nullptr, NewFileAccess::Default, file.Ending);
         EXPECT_EQ(ReadFileBytes(path), row.savedBack);
     }
 }
@@ -105,10 +118,10 @@ TEST_F(TextFileTest, FirstLineRule) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         WriteFileBytes(Path("key.log"), row.file);
-        EXPECT_EQ(ReadFirstLine(Path("key.log"), nullptr), row.line);
+        EXPECT_EQ(ReadFirstLine(Path("key.log"), nullptr, 100), row.line);
     }
     WriteFileBytes(Path("key.log"), "");
-    EXPECT_EQ(FailureOf([&] { ReadFirstLine(Path("key.log"), nullptr); }),
+    EXPECT_EQ(FailureOf([&] { ReadFirstLine(Path("key.log"), nullptr, 100); }),
               ErrorNumber::InputPastEndOfFile);
 }
 
@@ -119,17 +132,18 @@ TEST_F(TextFileTest, ReadFailuresNameTheirCause) {
     {
         QFile file(big);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(file.resize(MaxFileBytes + 1)); // sparse: no disk used
+        ASSERT_TRUE(file.resize(MaxFileBytes + 3)); // sparse: no disk used
     }
     struct Row {
         QString path;
         ErrorNumber number;
+        bool firstLineFails; // with the same failure
     } rows[] = {
-        {Path("missing.txt"), ErrorNumber::FileNotFound},
-        {Path("no-such-dir/file.txt"), ErrorNumber::PathNotFound},
-        {dir.path(), ErrorNumber::NotARegularFile},
-        {fifo, ErrorNumber::NotARegularFile}, // never blocks waiting for a writer
-        {big, ErrorNumber::FileTooLarge},
+        {Path("missing.txt"), ErrorNumber::FileNotFound, true},
+        {Path("no-such-dir/file.txt"), ErrorNumber::PathNotFound, true},
+        {dir.path(), ErrorNumber::NotARegularFile, true},
+        {fifo, ErrorNumber::NotARegularFile, true}, // never blocks waiting for a writer
+        {big, ErrorNumber::FileTooLarge, false},    // its first line is read, however large
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.path.toStdString());
@@ -140,7 +154,50 @@ TEST_F(TextFileTest, ReadFailuresNameTheirCause) {
             EXPECT_EQ(failure.Number(), row.number);
             EXPECT_EQ(failure.Path(), row.path);
         }
-        EXPECT_EQ(FailureOf([&] { ReadFirstLine(row.path, nullptr); }), row.number);
+        if (row.firstLineFails)
+            EXPECT_EQ(FailureOf([&] { ReadFirstLine(row.path, nullptr, 100); }), row.number);
+        else
+            EXPECT_EQ(ReadFirstLine(row.path, nullptr, 100), QString(101, QChar(0)))
+                << "a line over the limit comes back one character over it";
+    }
+}
+
+TEST_F(TextFileTest, TheLargestDocumentSavedCanBeOpenedAgain) {
+    // A text of the limit is saved with its line break after it; such a file must open. Sparse
+    // files of NUL characters, with the bytes that matter at the end.
+    struct Row {
+        const char* name;
+        QByteArray tail; // after MaxFileBytes bytes
+        bool opens;
+        LineBreak ending;
+    } rows[] = {
+        {"the limit", "", true, LineBreak::CrLf},
+        {"the limit and CR LF", "\r\n", true, LineBreak::CrLf},
+        {"the limit and LF", "\n", true, LineBreak::Lf},
+        {"the limit and CR", "\r", true, LineBreak::Cr},
+        {"one character more", "x", false, LineBreak::CrLf},
+        {"one character more and LF", "x\n", false, LineBreak::CrLf},
+        {"two line breaks more", "\r\r", false, LineBreak::CrLf},
+        {"three bytes more", "\r\n\n", false, LineBreak::CrLf},
+    };
+    const QString path = Path("limit.txt");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_TRUE(file.resize(MaxFileBytes));
+            ASSERT_TRUE(file.seek(MaxFileBytes));
+            ASSERT_EQ(file.write(row.tail), row.tail.size());
+        }
+        if (row.opens) {
+            const DocumentFile file = ReadDocumentFile(path, nullptr);
+            EXPECT_EQ(file.Bytes.size(), MaxFileBytes);
+            EXPECT_EQ(file.Ending, row.ending);
+        } else {
+            EXPECT_EQ(FailureOf([&] { ReadDocumentFile(path, nullptr); }),
+                      ErrorNumber::FileTooLarge);
+        }
     }
 }
 
@@ -161,7 +218,47 @@ TEST_F(TextFileTest, WriteFailuresLeaveTheOldFileAndNoTemporaryFile) {
     EXPECT_EQ(FailureOf([&] { WriteTextFile(Path("none/doc.txt"), u"x", nullptr); }),
               ErrorNumber::PathNotFound);
     EXPECT_EQ(FailureOf([&] { WriteTextFile(dir.path(), u"x", nullptr); }),
-              ErrorNumber::PathFileAccess);
+              ErrorNumber::NotARegularFile);
+}
+
+TEST_F(TextFileTest, AFifoOrADeviceIsNeverReplacedByAFile) {
+    struct Row {
+        QString path;
+        mode_t type;
+    };
+    std::vector<Row> rows;
+    const QString fifo = Path("fifo");
+    ASSERT_EQ(::mknod(QFile::encodeName(fifo).constData(), S_IFIFO | 0666, 0), 0);
+    rows.push_back({fifo, S_IFIFO});
+    // The numbers of the null device: whatever reached it would be dropped.
+    const QString device = Path("device");
+    if (::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0)
+        rows.push_back({device, S_IFCHR});
+    else
+        std::cout << "mknod of a device is not allowed here: the device case is not run\n";
+    const QString link = Path("link-to-fifo");
+    ASSERT_TRUE(QFile::link(fifo, link));
+    rows.push_back({link, S_IFIFO});
+    const QStringList before = Entries();
+
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path.toStdString());
+        CountingBusy busy;
+        try {
+            WriteTextFile(row.path, u"text", &busy);
+            ADD_FAILURE() << "written";
+        } catch (const Failure& failure) {
+            EXPECT_EQ(failure.Number(), ErrorNumber::NotARegularFile);
+            EXPECT_EQ(failure.Path(), row.path);
+            EXPECT_TRUE(
+                failure.Message().startsWith(QStringLiteral("Ошибка 321: Это не обычный файл")));
+        }
+        EXPECT_EQ(busy.Begun, 0) << "nothing was written";
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(row.path).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & S_IFMT, row.type);
+    }
+    EXPECT_EQ(Entries(), before) << "no temporary file is left";
 }
 
 TEST_F(TextFileTest, AFailedReadEndsTheBusyIndicationAndReportsTheDevice) {

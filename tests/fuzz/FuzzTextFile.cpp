@@ -1,5 +1,5 @@
-// Any bytes as a document file: reading never fails, and saving what was read and reading it
-// again gives the same text.
+// Any bytes as a document file: reading never fails, saving what was read with its line break
+// gives the file back, and reading that again gives the same text.
 #include "app/CodePage.h"
 #include "document/TextFile.h"
 
@@ -9,11 +9,13 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArrayView file(reinterpret_cast<const char*>(data), qsizetype(size));
     const QString text = TextOfFileBytes(file);
-    const QByteArray saved = FileBytesOf(text);
+    const QByteArray saved = FileBytesOf(text, FinalLineBreakOf(file));
     if (TextOfFileBytes(saved) != text)
         std::abort();
-    // A file that ends with CR LF is saved back byte for byte.
-    if (file.endsWith("\r\n") && saved != file)
+    // A file that ends with a line break of any kind is saved back byte for byte; one without
+    // gains CR LF.
+    const bool ended = file.endsWith('\r') || file.endsWith('\n');
+    if (saved != (ended ? file.toByteArray() : file.toByteArray() + "\r\n"))
         std::abort();
     // The bytes themselves as a text: reading what was written gives it back.
     const QString asText = CodePage::ToText(file);

@@ -2,6 +2,13 @@
 
 #include <QWindow>
 
+#include <cstdlib>
+#include <iostream>
+#include <vector>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 namespace {
 
 using FileCommands = MainWindowFixture;
@@ -50,6 +57,44 @@ TEST_F(FileCommands, OpenReadsTheFileIntoTheEditor) {
     // Saving at once writes the same bytes back.
     window->menuSave->trigger();
     EXPECT_EQ(ReadFileBytes(path), QByteArray("\xcf\xf0\xe8\xe2\xe5\xf2\r\nmir\r\n"));
+}
+
+TEST_F(FileCommands, AFileKeepsTheLineBreakThatEndedItThroughSaveAndSaveAs) {
+    struct Row {
+        const char* name;
+        QByteArray file;
+        QByteArray savedUnedited;
+        QByteArray savedEdited; // after "!" is typed at the end of the text
+    } rows[] = {
+        {"LF", "#!/bin/sh\necho hi\n", "#!/bin/sh\necho hi\n", "#!/bin/sh\necho hi!\n"},
+        {"CR LF", "one\r\ntwo\r\n", "one\r\ntwo\r\n", "one\r\ntwo!\r\n"},
+        {"CR", "one\rtwo\r", "one\rtwo\r", "one\rtwo!\r"},
+        {"none", "one\ntwo", "one\ntwo\r\n", "one\ntwo!\r\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = Path("doc.txt");
+        WriteFileBytes(path, row.file);
+        OpenDocument(path);
+        window->menuSave->trigger();
+        EXPECT_EQ(ReadFileBytes(path), row.savedUnedited);
+
+        Editor().SetSelStart(int(Editor().TextLength()));
+        QTest::keyClicks(&Editor(), QStringLiteral("!"));
+        window->menuSave->trigger();
+        EXPECT_EQ(ReadFileBytes(path), row.savedEdited);
+        // Under a new name the document is the same document.
+        const QString copy = Path("copy.txt");
+        services.FileDialogAnswers.push_back(copy);
+        window->menuSaveAs->trigger();
+        EXPECT_EQ(ReadFileBytes(copy), row.savedEdited);
+    }
+    // A new document ends with CR LF, whatever the one before it had.
+    const QString fresh = Path("new.txt");
+    NewDocument(fresh);
+    Editor().SetText(QStringLiteral("new"));
+    window->menuSave->trigger();
+    EXPECT_EQ(ReadFileBytes(fresh), QByteArray("new\r\n"));
 }
 
 TEST_F(FileCommands, CancelledDialogsChangeNothing) {
@@ -172,6 +217,96 @@ TEST_F(FileCommands, SaveWritesTheTextAndAFailedSaveLeavesTheOldFile) {
     EXPECT_EQ(ReadFileBytes(path), QByteArray("second\r\n"));
 }
 
+TEST_F(FileCommands, AFailedSaveSaysWhyAndNamesTheFolderWhenItIsTheFolder) {
+    const QString path = Path("doc.txt");
+    TypedDocument(path, QStringLiteral("text"));
+    struct Row {
+        const char* name;
+        QAction* frmMain::*item;
+        FileStep step;
+        int error;
+        QString message;
+    } rows[] = {
+        {"a full disk", &frmMain::menuSave, FileStep::Write, ENOSPC,
+         QStringLiteral("Ошибка 61: Диск заполнен\n\n") + path},
+        {"a full quota when the file is synced", &frmMain::menuSave, FileStep::Flush, EDQUOT,
+         QStringLiteral("Ошибка 61: Диск заполнен\n\n") + path},
+        {"a folder that may not be written", &frmMain::menuSaveAs, FileStep::OpenWrite, EACCES,
+         QStringLiteral("Ошибка 75: Ошибка доступа к пути или файлу\n\nНет права на запись в "
+                        "папку: файл сохраняется через новый файл в той же папке.\n\n") +
+             services.ProgramDir()},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.item == &frmMain::menuSaveAs)
+            services.FileDialogAnswers.push_back(Path("other.txt"));
+        SetFileFaultHook([&](FileStep step, const QString&) { return step == row.step; },
+                         row.error);
+        (window.get()->*row.item)->trigger();
+        SetFileFaultHook({});
+        EXPECT_EQ(LastMessage().Prompt, row.message);
+        EXPECT_EQ(ReadFileBytes(path), QByteArray("\r\n"));
+        EXPECT_TRUE(window->TextChanged());
+    }
+}
+
+TEST_F(FileCommands, AFileChangedByAnotherProgramIsReplacedOnlyAfterAsking) {
+    const QString path = Path("doc.txt");
+    const QString theirs = QStringLiteral("printf 'their newer text\\n' > '%1'").arg(path);
+    auto anotherProgram = [](const QString& command) {
+        ASSERT_EQ(std::system(command.toLocal8Bit().constData()), 0);
+    };
+    auto questionsAboutTheFile = [this] {
+        int count = 0;
+        for (const MessageSeen& m : services.Messages)
+            count += m.Prompt.contains(QStringLiteral("изменён другой программой"));
+        return count;
+    };
+    WriteFileBytes(path, "mine\r\n");
+    OpenDocument(path);
+    anotherProgram(theirs);
+
+    // Save of the unedited text, No: nothing is written.
+    services.MsgBoxAnswers.push_back(MsgBoxAnswer::No);
+    window->menuSave->trigger();
+    ASSERT_EQ(questionsAboutTheFile(), 1);
+    EXPECT_TRUE(LastMessage().Prompt.contains(path));
+    EXPECT_EQ(LastMessage().Title, QStringLiteral("Сохранить?"));
+    EXPECT_EQ(LastMessage().Style, MsgBoxStyle::YesNo | MsgBoxStyle::Exclamation);
+    EXPECT_EQ(ReadFileBytes(path), QByteArray("their newer text\n"));
+
+    // No on the way out is a save that did not happen: Exit and New stop, the text stays.
+    Editor().SetText(QStringLiteral("edited"));
+    services.MsgBoxAnswers = {MsgBoxAnswer::Yes, MsgBoxAnswer::No};
+    window->menuExit->trigger();
+    EXPECT_EQ(services.EndProgramCalls, 0);
+    services.MsgBoxAnswers = {MsgBoxAnswer::Yes, MsgBoxAnswer::No};
+    const size_t dialogs = services.FileDialogs.size();
+    window->menuNew->trigger();
+    EXPECT_EQ(services.FileDialogs.size(), dialogs) << "no dialog after the refused save";
+    EXPECT_EQ(questionsAboutTheFile(), 3);
+    EXPECT_EQ(ReadFileBytes(path), QByteArray("their newer text\n"));
+    EXPECT_TRUE(window->TextChanged());
+
+    // Yes replaces it; from then on the file is the one saved, and Save asks nothing.
+    services.MsgBoxAnswers.push_back(MsgBoxAnswer::Yes);
+    window->menuSave->trigger();
+    EXPECT_EQ(ReadFileBytes(path), QByteArray("edited\r\n"));
+    EXPECT_FALSE(window->TextChanged());
+    window->menuSave->trigger();
+    EXPECT_EQ(questionsAboutTheFile(), 4);
+
+    // After Save As, the old file is no longer the document's.
+    const QString moved = Path("moved.txt");
+    services.FileDialogAnswers.push_back(moved);
+    window->menuSaveAs->trigger();
+    anotherProgram(theirs);
+    Editor().SetText(QStringLiteral("later"));
+    window->menuSave->trigger();
+    EXPECT_EQ(ReadFileBytes(moved), QByteArray("later\r\n"));
+    EXPECT_EQ(questionsAboutTheFile(), 4);
+}
+
 TEST_F(FileCommands, SaveAsMovesTheDocumentToTheNewPath) {
     const QString first = Path("first.txt");
     const QString second = Path("second.txt");
@@ -193,18 +328,33 @@ TEST_F(FileCommands, SaveAsMovesTheDocumentToTheNewPath) {
 TEST_F(FileCommands, FailuresOfOpenNewAndSaveAsAreShownAndChangeNothing) {
     const QString path = Path("doc.txt");
     TypedDocument(path, QStringLiteral("mine"));
+    const QString fifo = Path("fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0666), 0);
+    const QString device = Path("device");
+    const bool haveDevice =
+        ::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    if (!haveDevice)
+        std::cout << "mknod of a device is not allowed here: the device cases are not run\n";
     struct Row {
         const char* name;
         QAction* frmMain::*item;
         QString answer;
         int number;
-    } rows[] = {
+    };
+    std::vector<Row> rows = {
         {"open a missing file", &frmMain::menuOpen, Path("missing.txt"), 53},
         {"open a directory", &frmMain::menuOpen, services.ProgramDir(), 321},
+        {"open a FIFO", &frmMain::menuOpen, fifo, 321},
         {"new in a missing directory", &frmMain::menuNew, Path("none/new.txt"), 76},
-        {"new over a directory", &frmMain::menuNew, services.ProgramDir(), 75},
+        {"new over a directory", &frmMain::menuNew, services.ProgramDir(), 321},
+        {"new onto a FIFO", &frmMain::menuNew, fifo, 321},
         {"save as in a missing directory", &frmMain::menuSaveAs, Path("none/x.txt"), 76},
+        {"save as onto a FIFO", &frmMain::menuSaveAs, fifo, 321},
     };
+    if (haveDevice) {
+        rows.push_back({"new onto a device", &frmMain::menuNew, device, 321});
+        rows.push_back({"save as onto a device", &frmMain::menuSaveAs, device, 321});
+    }
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         if (row.item != &frmMain::menuSaveAs)
@@ -218,6 +368,14 @@ TEST_F(FileCommands, FailuresOfOpenNewAndSaveAsAreShownAndChangeNothing) {
         EXPECT_EQ(window->DocumentPath, path);
         EXPECT_EQ(window->SavedText, QString());
         EXPECT_EQ(window->windowTitle(), QStringLiteral("YRN - ") + path);
+        EXPECT_TRUE(window->TextChanged());
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO is still there";
+    if (haveDevice) {
+        ASSERT_EQ(::stat(QFile::encodeName(device).constData(), &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode)) << "the device node is still there";
     }
 }
 
@@ -251,6 +409,19 @@ TEST_F(FileCommands, CharactersOutsideTheCodePageAreSavedOnlyAfterAsking) {
     services.MsgBoxAnswers.push_back(MsgBoxAnswer::Yes);
     window->menuSave->trigger();
     EXPECT_EQ(ReadFileBytes(path), QByteArray("a?b\r\n"));
+}
+
+TEST_F(FileCommands, TheSaveQuestionNamesACharacterOfTwo16BitUnitsWhole) {
+    const QString path = Path("doc.txt");
+    const QString emoji = QString::fromUcs4(U"\U0001F600");
+    TypedDocument(path, QStringLiteral("a") + emoji + QStringLiteral("b"));
+    services.MsgBoxAnswers.push_back(MsgBoxAnswer::Yes);
+    window->menuSave->trigger();
+    const QString prompt = LastMessage().Prompt;
+    EXPECT_TRUE(prompt.contains(QStringLiteral("«") + emoji + QStringLiteral("» (U+1F600)")))
+        << prompt.toStdString();
+    EXPECT_FALSE(prompt.contains(QStringLiteral("U+D83D")));
+    EXPECT_EQ(ReadFileBytes(path), QByteArray("a??b\r\n")) << "one \"?\" per 16-bit unit";
 }
 
 TEST_F(FileCommands, EveryByteValueSurvivesSaveAndOpen) {

@@ -1,5 +1,6 @@
 #include "support/MainWindowFixture.h"
 
+#include "app/CodePage.h"
 #include "cipher/frmKey.h"
 
 #include <QClipboard>
@@ -105,6 +106,54 @@ TEST_F(KeyDialog, AnEmptyKeyIsRefused) {
     dialog->txtKey->SetText(QStringLiteral(" \r\n"));
     dialog->cmdSave->click();
     EXPECT_EQ(ReadFileBytes(services.KeyPath()), QByteArray(" \r\n\r\n"));
+}
+
+TEST_F(KeyDialog, AKeyThatTheTransformWouldRefuseIsNotSaved) {
+    struct Row {
+        const char* name;
+        QString text;
+        QString refusal; // the transform's message begins so; empty when the key is saved
+    } rows[] = {
+        {"an empty first line", QStringLiteral("\r\nsecond line"),
+         QStringLiteral("Ошибка 11: Деление на ноль\n\nКлюч пуст")},
+        {"32768 bytes", QString(32768, QLatin1Char('k')),
+         QStringLiteral("Ошибка 6: Переполнение\n\nКлюч длиннее 32767 байт.")},
+        {"32768 bytes before a second line", QString(32768, QLatin1Char('k')) + "\r\nx",
+         QStringLiteral("Ошибка 6: Переполнение\n\nКлюч длиннее 32767 байт.")},
+        {"32767 bytes", QString(32767, QLatin1Char('k')), {}},
+    };
+    frmKey* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        WriteFileBytes(services.KeyPath(), "key\r\n");
+        // Assigned whole, as a key file's long first line is shown.
+        dialog->txtKey->LoadText(row.text);
+        const size_t before = MessageCount();
+        dialog->cmdSave->click();
+        if (row.refusal.isEmpty()) {
+            EXPECT_EQ(MessageCount(), before);
+            EXPECT_EQ(ReadFileBytes(services.KeyPath()), CodePage::FromText(row.text) + "\r\n");
+            EXPECT_NO_THROW(crypto.BuildKeyTable()) << "the transform takes what was saved";
+            continue;
+        }
+        ASSERT_EQ(MessageCount(), before + 1);
+        EXPECT_TRUE(LastMessage().Prompt.startsWith(row.refusal))
+            << LastMessage().Prompt.toStdString();
+        EXPECT_EQ(ReadFileBytes(services.KeyPath()), QByteArray("key\r\n"));
+        EXPECT_EQ(Dialog(), dialog);
+    }
+}
+
+TEST_F(KeyDialog, AKeyFileWithAFirstLineTooLongForAKeyIsNeverSavedBackCut) {
+    const QByteArray file = QByteArray(40000, 'k') + "\r\nsecond\r\n";
+    WriteFileBytes(services.KeyPath(), file);
+    frmKey* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_GT(dialog->txtKey->TextLength(), MaxKeyBytes) << "shown too long for a key";
+    dialog->cmdSave->click();
+    EXPECT_TRUE(LastMessage().Prompt.contains(QStringLiteral("Ключ длиннее 32767 байт.")));
+    EXPECT_EQ(ReadFileBytes(services.KeyPath()), file);
 }
 
 TEST_F(KeyDialog, CancelEscAndTheCloseBoxDropEditsAndEnableTheMainWindow) {
