@@ -5,11 +5,13 @@
 #include <Qsci/qscicommandset.h>
 
 #include <QContextMenuEvent>
+#include <QFocusEvent>
 #include <QFont>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <array>
@@ -128,7 +130,52 @@ TextBox::TextBox(QWidget* parent) : QsciScintilla(parent) {
         }
     }
 
+    ApplyPalette();
+    // Like a plain text box, the selection shows only while the editor has the focus.
+    SendScintilla(SCI_HIDESELECTION, 1UL);
     connect(this, &QsciScintilla::textChanged, this, &TextBox::Change);
+}
+
+void TextBox::ApplyPalette() {
+    const QPalette& p = palette();
+    setColor(p.color(QPalette::Text));
+    setPaper(p.color(QPalette::Base));
+    setSelectionForegroundColor(p.color(QPalette::HighlightedText));
+    setSelectionBackgroundColor(p.color(QPalette::Highlight));
+    setCaretForegroundColor(p.color(QPalette::Text));
+}
+
+void TextBox::changeEvent(QEvent* event) {
+    QsciScintilla::changeEvent(event);
+    // A dark theme, or any palette set later, reaches the text and the caret too.
+    if (event->type() == QEvent::PaletteChange)
+        ApplyPalette();
+}
+
+void TextBox::focusInEvent(QFocusEvent* event) {
+    SendScintilla(SCI_HIDESELECTION, 0UL);
+    QsciScintilla::focusInEvent(event);
+}
+
+void TextBox::focusOutEvent(QFocusEvent* event) {
+    // A menu opened over the editor leaves its selection in sight.
+    if (event->reason() != Qt::PopupFocusReason)
+        SendScintilla(SCI_HIDESELECTION, 1UL);
+    QsciScintilla::focusOutEvent(event);
+}
+
+void TextBox::wheelEvent(QWheelEvent* event) {
+    // The font is fixed: Ctrl with the wheel scrolls as the wheel alone does, and never zooms.
+    if (event->modifiers() & Qt::ControlModifier) {
+        QWheelEvent plain(event->position(), event->globalPosition(), event->pixelDelta(),
+                          event->angleDelta(), event->buttons(),
+                          event->modifiers() & ~Qt::ControlModifier, event->phase(),
+                          event->inverted(), event->source());
+        QsciScintillaBase::wheelEvent(&plain);
+        event->setAccepted(plain.isAccepted());
+        return;
+    }
+    QsciScintillaBase::wheelEvent(event);
 }
 
 void TextBox::ConfigureDocument() {

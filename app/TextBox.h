@@ -65,6 +65,10 @@ class TextBox final : public QsciScintilla {
     void ContextMenuWanted(const QPoint& globalPos);
 
   protected:
+    void changeEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
@@ -76,6 +80,8 @@ class TextBox final : public QsciScintilla {
     void ReplaceAll(const QByteArray& utf8);
     // What every document the editor shows needs: UTF-8, CR LF on Enter, the UTF-16 line index.
     void ConfigureDocument();
+    // Text, background, selection and caret in the colours of the widget's palette.
+    void ApplyPalette();
     // Shows `document` in place of the present one; on a failure the present one stays.
     void ShowDocument(long document);
     QString Fitted(const QString& text) const;

@@ -5,8 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QApplication>
 #include <QFileInfo>
+#include <QFocusEvent>
+#include <QImage>
+#include <QLineEdit>
 #include <QRandomGenerator>
+#include <QTest>
+#include <QWheelEvent>
 
 #include <dlfcn.h>
 
@@ -120,4 +126,83 @@ TEST(EditorComponent, ScreenReadersCountCharactersFromTheStart) {
         ASSERT_EQ(reader->cursorPosition(), offset);
         units += expected > 0xFFFF ? 2 : 1;
     }
+}
+
+namespace {
+
+// Pixels of the editor's text area in the colour `colour`.
+int PixelsOf(TextBox& box, const QColor& colour) {
+    const QImage image = box.viewport()->grab().toImage();
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += image.pixelColor(x, y).rgb() == colour.rgb();
+    return n;
+}
+
+} // namespace
+
+TEST(EditorComponent, TheSelectionShowsOnlyWhileTheEditorHasTheFocus) {
+    QWidget window;
+    auto* box = new TextBox(&window);
+    auto* other = new QLineEdit(&window);
+    box->setGeometry(0, 0, 300, 100);
+    other->setGeometry(0, 110, 300, 20);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    box->SetText(QStringLiteral("Выделенный текст"));
+    box->SetSelStart(0);
+    box->SetSelLength(10);
+    const QColor selection = box->palette().color(QPalette::Highlight);
+
+    box->setFocus();
+    QApplication::processEvents();
+    EXPECT_GT(PixelsOf(*box, selection), 100) << "a focused editor shows its selection";
+    other->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(PixelsOf(*box, selection), 0) << "another control has the focus";
+    box->setFocus();
+    QApplication::processEvents();
+    EXPECT_GT(PixelsOf(*box, selection), 100);
+    // A menu opened over the editor takes the focus for a moment: the selection stays.
+    QFocusEvent toMenu(QEvent::FocusOut, Qt::PopupFocusReason);
+    QApplication::sendEvent(box, &toMenu);
+    EXPECT_GT(PixelsOf(*box, selection), 100);
+}
+
+TEST(EditorComponent, TextCaretAndSelectionFollowTheChosenPalette) {
+    TextBox box;
+    QPalette dark;
+    dark.setColor(QPalette::Base, QColor(30, 30, 30));
+    dark.setColor(QPalette::Text, QColor(230, 230, 230));
+    dark.setColor(QPalette::Highlight, QColor(40, 90, 160));
+    dark.setColor(QPalette::HighlightedText, QColor(255, 255, 255));
+    box.setPalette(dark);
+    // Scintilla keeps colours as 0xBBGGRR.
+    const auto bgr = [](const QColor& c) {
+        return long(c.red() | c.green() << 8 | c.blue() << 16);
+    };
+    EXPECT_EQ(box.SendScintilla(QsciScintillaBase::SCI_STYLEGETBACK, 0UL),
+              bgr(dark.color(QPalette::Base)));
+    EXPECT_EQ(box.SendScintilla(QsciScintillaBase::SCI_STYLEGETFORE, 0UL),
+              bgr(dark.color(QPalette::Text)));
+    EXPECT_EQ(box.SendScintilla(QsciScintillaBase::SCI_GETCARETFORE),
+              bgr(dark.color(QPalette::Text)));
+    box.resize(200, 80);
+    box.SetText(QStringLiteral("  "));
+    EXPECT_GT(PixelsOf(box, dark.color(QPalette::Base)), 1000) << "the background is the palette's";
+}
+
+TEST(EditorComponent, CtrlWithTheWheelScrollsAndNeverZooms) {
+    TextBox box;
+    box.resize(300, 100);
+    box.show();
+    box.SetText(QStringLiteral("строка\r\n").repeated(500));
+    const QPointF at(50, 50);
+    QWheelEvent wheel(at, box.mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(box.viewport(), &wheel);
+    EXPECT_EQ(box.SendScintilla(QsciScintillaBase::SCI_GETZOOM), 0);
+    EXPECT_GT(box.SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE), 0) << "it scrolled";
 }
