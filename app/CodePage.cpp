@@ -1,5 +1,6 @@
 #include "CodePage.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -116,6 +117,12 @@ QByteArray ToUtf8(QByteArrayView bytes) {
     }
     utf8.truncate(out - utf8.constData());
     return utf8;
+}
+
+bool LooksLikeUtf8(QByteArrayView bytes) {
+    const bool beyondAscii =
+        std::any_of(bytes.begin(), bytes.end(), [](char b) { return (b & 0x80) != 0; });
+    return beyondAscii && bytes.isValidUtf8();
 }
 
 qsizetype FirstUnrepresentable(QStringView text) {

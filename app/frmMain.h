@@ -114,6 +114,8 @@ class frmMain final : public QMainWindow {
     bool TrySaveDocument();
     // Whether the text may be saved: asks first when it holds characters the file cannot hold.
     bool ConfirmCodePageLoss(const QString& text);
+    // Whether a file read may be opened: asks first when it looks like UTF-8, not Windows-1251.
+    bool ConfirmForeignEncoding(const QString& path, QByteArrayView bytes);
     // Whether Save may write over the document's file: asks first when another program changed
     // it since it was last read or written here.
     bool ConfirmReplacingChangedFile();

@@ -67,6 +67,19 @@ bool frmMain::ConfirmReplacingChangedFile() {
                             SaveQuestionTitle) == MsgBoxAnswer::Yes;
 }
 
+bool frmMain::ConfirmForeignEncoding(const QString& path, QByteArrayView bytes) {
+    if (!CodePage::LooksLikeUtf8(bytes))
+        return true;
+    const QString prompt =
+        QStringLiteral("Файл «%1» похож на текст в кодировке UTF-8, а YRN читает и сохраняет "
+                       "файлы в кодировке Windows-1251: русские буквы и другие знаки, кроме "
+                       "латинских, будут показаны неверно. Сам файл при открытии не меняется.\n\n"
+                       "Открыть его всё равно?")
+            .arg(path);
+    return services_.MsgBox(prompt, MsgBoxStyle::YesNo | MsgBoxStyle::Exclamation,
+                            QStringLiteral("Открыть")) == MsgBoxAnswer::Yes;
+}
+
 bool frmMain::TrySaveDocument() {
     if (!ConfirmReplacingChangedFile())
         return false;
@@ -137,6 +150,8 @@ void frmMain::OpenDocument() {
         ShowFailure(failure);
         return;
     }
+    if (!ConfirmForeignEncoding(path, file.Bytes))
+        return;
     txtFile->LoadUtf8(CodePage::ToUtf8(file.Bytes));
     SavedText.AssignBytes(std::move(file.Bytes));
     DocumentPath = path;

@@ -1,4 +1,5 @@
 #include "app/CodePage.h"
+#include "support/Files.h"
 
 #include <gtest/gtest.h>
 
@@ -82,4 +83,23 @@ TEST(CodePage, ToUtf8IsTheUtf8OfTheText) {
         all.append(static_cast<char>(b));
     for (const QByteArray& bytes : {QByteArray(), all, QByteArray("a\xc6\x98\x88\r\n")})
         EXPECT_EQ(CodePage::ToUtf8(bytes), CodePage::ToText(bytes).toUtf8());
+}
+
+TEST(CodePage, OnlyValidUtf8BeyondAsciiLooksLikeUtf8) {
+    struct Row {
+        const char* name;
+        QByteArray bytes;
+        bool utf8;
+    } rows[] = {
+        {"Russian in UTF-8", QStringLiteral("Привет, мир").toUtf8(), true},
+        {"an emoji in UTF-8", QStringLiteral("ok 😀").toUtf8(), true},
+        {"Russian in Windows-1251", CodePage::FromText(QStringLiteral("Привет, мир")), false},
+        {"Windows-1251 with ё and Ё", CodePage::FromText(QStringLiteral("ёлка Ёж")), false},
+        {"ASCII only", QByteArray("plain text\r\n"), false},
+        {"empty", QByteArray(), false},
+        {"UTF-8 cut in a character", QStringLiteral("мир").toUtf8().chopped(1), false},
+        {"every byte value", CodePage::FromText(AllCodePageCharacters()), false},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(CodePage::LooksLikeUtf8(row.bytes), row.utf8) << row.name;
 }

@@ -1,5 +1,7 @@
 #include "support/MainWindowFixture.h"
 
+#include "app/CodePage.h"
+
 #include <QWindow>
 
 #include <cstdlib>
@@ -498,4 +500,40 @@ TEST(SavedText, ComparesWithTheEditorTextExactlyWhateverItHolds) {
     EXPECT_TRUE(fromFile.EqualsEditorText(editor));
     editor.SetText(QStringLiteral("Жа"));
     EXPECT_FALSE(fromFile.EqualsEditorText(editor));
+}
+
+TEST_F(FileCommands, AFileThatLooksLikeUtf8OpensOnlyAfterAsking) {
+    const QString mine = Path("mine.txt");
+    const QString utf8 = Path("utf8.txt");
+    const QByteArray utf8Bytes = QStringLiteral("Привет из UTF-8\n").toUtf8();
+    WriteFileBytes(utf8, utf8Bytes);
+    TypedDocument(mine, QStringLiteral("мой текст"));
+    window->menuSave->trigger();
+    const QString caption = window->windowTitle();
+
+    // No: as if the open were cancelled.
+    services.MsgBoxAnswers.push_back(MsgBoxAnswer::No);
+    OpenDocument(utf8);
+    ASSERT_EQ(MessageCount(), 1u);
+    EXPECT_TRUE(LastMessage().Prompt.contains(QStringLiteral("UTF-8")));
+    EXPECT_TRUE(LastMessage().Prompt.contains(utf8));
+    EXPECT_EQ(LastMessage().Style, MsgBoxStyle::YesNo | MsgBoxStyle::Exclamation);
+    EXPECT_EQ(Editor().Text(), QStringLiteral("мой текст"));
+    EXPECT_EQ(window->DocumentPath, mine);
+    EXPECT_EQ(window->windowTitle(), caption);
+    EXPECT_FALSE(window->TextChanged());
+
+    // Yes: the bytes are read as Windows-1251, unconverted, and an unedited save gives them back.
+    services.MsgBoxAnswers.push_back(MsgBoxAnswer::Yes);
+    OpenDocument(utf8);
+    EXPECT_EQ(window->DocumentPath, utf8);
+    EXPECT_EQ(Editor().Text(), CodePage::ToText(utf8Bytes.chopped(1)));
+    window->menuSave->trigger();
+    EXPECT_EQ(ReadFileBytes(utf8), utf8Bytes);
+
+    // A Windows-1251 file opens without a question.
+    const size_t before = MessageCount();
+    OpenDocument(mine);
+    EXPECT_EQ(MessageCount(), before);
+    EXPECT_EQ(Editor().Text(), QStringLiteral("мой текст"));
 }
