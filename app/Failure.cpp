@@ -1,5 +1,6 @@
 #include "Failure.h"
 
+#include <cstring>
 #include <limits>
 
 QString DescriptionOf(ErrorNumber number) {
@@ -19,7 +20,7 @@ QString DescriptionOf(ErrorNumber number) {
     case ErrorNumber::DiskFull:
         return QStringLiteral("Диск заполнен");
     case ErrorNumber::InputPastEndOfFile:
-        return QStringLiteral("Ввод за концом файла");
+        return QStringLiteral("Попытка чтения за концом файла");
     case ErrorNumber::TooManyFiles:
         return QStringLiteral("Слишком много файлов");
     case ErrorNumber::PathFileAccess:
@@ -33,7 +34,7 @@ QString DescriptionOf(ErrorNumber number) {
     case ErrorNumber::PrinterError:
         return QStringLiteral("Ошибка принтера");
     case ErrorNumber::ClipboardUnavailable:
-        return QStringLiteral("Не удается открыть буфер обмена");
+        return QStringLiteral("Не удаётся открыть буфер обмена");
     case ErrorNumber::UnrepresentableCharacter:
         return QStringLiteral("Символ нельзя записать в кодировке Windows-1251");
     case ErrorNumber::Cancelled:
@@ -45,6 +46,14 @@ QString DescriptionOf(ErrorNumber number) {
 Failure::Failure(ErrorNumber number, QString path, QString detail)
     : number_(number), path_(std::move(path)), detail_(std::move(detail)) {}
 
+Failure& Failure::WithSystemReason(int error) {
+    // strerror_r speaks the language of the user's locale (set when the program starts).
+    char buffer[256] = {};
+    const char* text = ::strerror_r(error, buffer, sizeof buffer);
+    reason_ = QStringLiteral("Причина: %1.").arg(QString::fromLocal8Bit(text));
+    return *this;
+}
+
 QString Failure::Description() const {
     return DescriptionOf(number_);
 }
@@ -54,6 +63,8 @@ QString Failure::Message() const {
         QStringLiteral("Ошибка %1: %2").arg(static_cast<int>(number_)).arg(Description());
     if (!detail_.isEmpty())
         text += QStringLiteral("\n\n") + detail_;
+    if (!reason_.isEmpty())
+        text += QStringLiteral("\n\n") + reason_;
     if (!path_.isEmpty())
         text += QStringLiteral("\n\n") + path_;
     return text;

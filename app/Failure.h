@@ -38,8 +38,12 @@ class Failure final : public std::exception {
     QString Description() const;
     const QString& Path() const { return path_; }
     const QString& Detail() const { return detail_; }
+    // The operating system's own reason (an errno value), told in the user's language.
+    Failure& WithSystemReason(int error);
+    const QString& SystemReason() const { return reason_; }
 
-    // The text of the message that reports the failure: number, description, and the path.
+    // The text of the message that reports the failure: number, description, the detail, the
+    // system's reason and the path.
     QString Message() const;
 
     const char* what() const noexcept override { return "YRN failure"; }
@@ -48,6 +52,7 @@ class Failure final : public std::exception {
     ErrorNumber number_;
     QString path_;
     QString detail_;
+    QString reason_;
 };
 
 // 16-bit signed arithmetic as the program keeps lengths and counters: beyond 32767 (or below

@@ -14,7 +14,7 @@ QString KeyPathOf(const QString& programDirectory) {
 namespace {
 
 Failure KeyTooLong(const QString& keyPath) {
-    return Failure(ErrorNumber::Overflow, keyPath, QStringLiteral("Ключ длиннее 32767 байт."));
+    return Failure(ErrorNumber::Overflow, keyPath, QStringLiteral("Ключ длиннее 32\u00A0767 байт."));
 }
 
 Failure EmptyKey(const QString& keyPath) {
@@ -24,7 +24,7 @@ Failure EmptyKey(const QString& keyPath) {
 
 Failure TextTooLong() {
     return Failure(ErrorNumber::Overflow, {},
-                   QStringLiteral("Шифровать можно текст не длиннее 32767 знаков."));
+                   QStringLiteral("Шифровать можно текст не длиннее 32\u00A0767 знаков."));
 }
 
 } // namespace

@@ -48,9 +48,7 @@ Failure AccessFailure(FileStep step, const QString& path) {
                                   "файл в той же папке."));
 }
 
-} // namespace
-
-Failure SaveFailure(int error, FileStep step, const QString& path) {
+Failure Classified(int error, FileStep step, const QString& path) {
     switch (error) {
     case ENOSPC:
     case EDQUOT:
@@ -85,4 +83,10 @@ Failure SaveFailure(int error, FileStep step, const QString& path) {
     default:
         return Failure(ErrorNumber::DeviceIO, path);
     }
+}
+
+} // namespace
+
+Failure SaveFailure(int error, FileStep step, const QString& path) {
+    return Classified(error, step, path).WithSystemReason(error);
 }

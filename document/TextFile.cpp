@@ -84,17 +84,18 @@ int OpenForInput(const QString& path) {
     if (error == ENOENT)
         throw Failure(ParentDirectoryExists(path) ? ErrorNumber::FileNotFound
                                                   : ErrorNumber::PathNotFound,
-                      path);
+                      path)
+            .WithSystemReason(error);
     if (error == ENOTDIR)
-        throw Failure(ErrorNumber::PathNotFound, path);
-    throw Failure(ErrorNumber::PathFileAccess, path);
+        throw Failure(ErrorNumber::PathNotFound, path).WithSystemReason(error);
+    throw Failure(ErrorNumber::PathFileAccess, path).WithSystemReason(error);
 }
 
 // The stamp of a regular file; anything else is refused.
 FileStamp CheckRegularFile(int fd, const QString& path) {
     struct stat st {};
     if (::fstat(fd, &st) != 0)
-        throw Failure(ErrorNumber::PathFileAccess, path);
+        throw Failure(ErrorNumber::PathFileAccess, path).WithSystemReason(errno);
     if (!S_ISREG(st.st_mode))
         throw Failure(ErrorNumber::NotARegularFile, path);
     // Regular files never block; reads may go on without O_NONBLOCK.
@@ -104,8 +105,8 @@ FileStamp CheckRegularFile(int fd, const QString& path) {
 
 // Appends up to `want` bytes read from `fd`; the number read, 0 at the end of the file.
 qsizetype ReadChunk(int fd, const QString& path, QByteArray& bytes, qsizetype want) {
-    if (InjectedError(FileStep::Read, path))
-        throw Failure(ErrorNumber::DeviceIO, path);
+    if (const int error = InjectedError(FileStep::Read, path))
+        throw Failure(ErrorNumber::DeviceIO, path).WithSystemReason(error);
     const qsizetype old = bytes.size();
     bytes.resize(old + want);
     ssize_t got;
@@ -113,7 +114,7 @@ qsizetype ReadChunk(int fd, const QString& path, QByteArray& bytes, qsizetype wa
         got = ::read(fd, bytes.data() + old, static_cast<size_t>(want));
     } while (got < 0 && errno == EINTR);
     if (got < 0)
-        throw Failure(ErrorNumber::DeviceIO, path);
+        throw Failure(ErrorNumber::DeviceIO, path).WithSystemReason(errno);
     bytes.resize(old + got);
     return got;
 }

@@ -87,7 +87,11 @@ TEST(SaveFailure, AFullDiskIsToldAsSuchAndTheOldFileStays) {
             WriteTextFile(path, row.text, nullptr);
             ADD_FAILURE() << "saved";
         } catch (const Failure& failure) {
-            EXPECT_EQ(failure.Message(), QStringLiteral("Ошибка 61: Диск заполнен\n\n") + path);
+            // With the system's own words for it, in the user's language.
+            EXPECT_EQ(failure.Message(),
+                      QStringLiteral("Ошибка 61: Диск заполнен\n\nПричина: %1.\n\n")
+                              .arg(QString::fromLocal8Bit(std::strerror(ENOSPC))) +
+                          path);
         }
         EXPECT_EQ(ReadFileBytes(path), QByteArray("old\r\n"));
         EXPECT_EQ(EntriesOf(row.folder), QStringList{QStringLiteral("doc.txt")})

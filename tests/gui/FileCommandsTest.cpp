@@ -5,6 +5,7 @@
 #include <QWindow>
 
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <vector>
 
@@ -16,6 +17,11 @@ namespace {
 using FileCommands = MainWindowFixture;
 
 const QString Question = QStringLiteral("Вы хотите сохранить изменения в файле?");
+
+// The system's reason as a message tells it, in the locale the tests run in.
+QString Reason(int error) {
+    return QStringLiteral("Причина: %1.\n\n").arg(QString::fromLocal8Bit(std::strerror(error)));
+}
 
 bool DocumentItemsEnabled(const frmMain& window) {
     for (QAction* item : {window.menuEdit, window.menuPasted, window.menuSave, window.menuSaveAs,
@@ -230,13 +236,13 @@ TEST_F(FileCommands, AFailedSaveSaysWhyAndNamesTheFolderWhenItIsTheFolder) {
         QString message;
     } rows[] = {
         {"a full disk", &frmMain::menuSave, FileStep::Write, ENOSPC,
-         QStringLiteral("Ошибка 61: Диск заполнен\n\n") + path},
+         QStringLiteral("Ошибка 61: Диск заполнен\n\n") + Reason(ENOSPC) + path},
         {"a full quota when the file is synced", &frmMain::menuSave, FileStep::Flush, EDQUOT,
-         QStringLiteral("Ошибка 61: Диск заполнен\n\n") + path},
+         QStringLiteral("Ошибка 61: Диск заполнен\n\n") + Reason(EDQUOT) + path},
         {"a folder that may not be written", &frmMain::menuSaveAs, FileStep::OpenWrite, EACCES,
          QStringLiteral("Ошибка 75: Ошибка доступа к пути или файлу\n\nНет права на запись в "
                         "папку: файл сохраняется через новый файл в той же папке.\n\n") +
-             services.ProgramDir()},
+             Reason(EACCES) + services.ProgramDir()},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

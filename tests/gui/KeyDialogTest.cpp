@@ -117,9 +117,9 @@ TEST_F(KeyDialog, AKeyThatTheTransformWouldRefuseIsNotSaved) {
         {"an empty first line", QStringLiteral("\r\nsecond line"),
          QStringLiteral("Ошибка 11: Деление на ноль\n\nКлюч пуст")},
         {"32768 bytes", QString(32768, QLatin1Char('k')),
-         QStringLiteral("Ошибка 6: Переполнение\n\nКлюч длиннее 32767 байт.")},
+         QStringLiteral("Ошибка 6: Переполнение\n\nКлюч длиннее 32\u00A0767 байт.")},
         {"32768 bytes before a second line", QString(32768, QLatin1Char('k')) + "\r\nx",
-         QStringLiteral("Ошибка 6: Переполнение\n\nКлюч длиннее 32767 байт.")},
+         QStringLiteral("Ошибка 6: Переполнение\n\nКлюч длиннее 32\u00A0767 байт.")},
         {"32767 bytes", QString(32767, QLatin1Char('k')), {}},
     };
     frmKey* dialog = Open();
@@ -152,7 +152,7 @@ TEST_F(KeyDialog, AKeyFileWithAFirstLineTooLongForAKeyIsNeverSavedBackCut) {
     ASSERT_NE(dialog, nullptr);
     EXPECT_GT(dialog->txtKey->TextLength(), MaxKeyBytes) << "shown too long for a key";
     dialog->cmdSave->click();
-    EXPECT_TRUE(LastMessage().Prompt.contains(QStringLiteral("Ключ длиннее 32767 байт.")));
+    EXPECT_TRUE(LastMessage().Prompt.contains(QStringLiteral("Ключ длиннее 32\u00A0767 байт.")));
     EXPECT_EQ(ReadFileBytes(services.KeyPath()), file);
 }
 
