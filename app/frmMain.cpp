@@ -164,6 +164,12 @@ void frmMain::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
+    // The key dialog disables the window while it is open; a disabled window's close box does
+    // nothing, as its keys and menus do nothing.
+    if (!isEnabled()) {
+        event->ignore();
+        return;
+    }
     bool ended = false;
     try {
         ended = ExitProgram();

@@ -4,6 +4,7 @@
 #include "cipher/frmKey.h"
 
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QLabel>
 #include <QPushButton>
 
@@ -196,6 +197,30 @@ TEST_F(KeyDialog, TheMainWindowTakesNoInputWhileItIsOpen) {
     QTest::keyClick(window.get(), Qt::Key_Q, Qt::ControlModifier);
     EXPECT_TRUE(services.FileDialogs.empty());
     EXPECT_EQ(services.EndProgramCalls, 0);
+}
+
+TEST_F(KeyDialog, ClosingTheMainWindowDoesNothingWhileItIsOpenAndWorksAfterwards) {
+    TypedDocument(Path("doc.txt"), QStringLiteral("changed"));
+    frmKey* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    // What the window manager sends for the main window's close box.
+    QCloseEvent request;
+    QApplication::sendEvent(window.get(), &request);
+    EXPECT_FALSE(request.isAccepted());
+    EXPECT_EQ(MessageCount(), 0u) << "no save question over the key dialog";
+    EXPECT_EQ(services.EndProgramCalls, 0);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(Dialog(), dialog);
+
+    dialog->cmdCancel->click();
+    Settle();
+    services.MsgBoxAnswers.push_back(MsgBoxAnswer::No);
+    QCloseEvent again;
+    QApplication::sendEvent(window.get(), &again);
+    EXPECT_TRUE(again.isAccepted());
+    ASSERT_EQ(MessageCount(), 1u);
+    EXPECT_EQ(LastMessage().Title, QStringLiteral("Сохранить?"));
+    EXPECT_EQ(services.EndProgramCalls, 1);
 }
 
 TEST_F(KeyDialog, AKeyFileThatCannotBeReadIsToldAndTheDialogIsNotShown) {
