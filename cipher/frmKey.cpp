@@ -3,6 +3,7 @@
 #include "app/CentreOnScreen.h"
 #include "app/CodePage.h"
 #include "app/Failure.h"
+#include "app/FitCaption.h"
 #include "app/Icon.h"
 #include "app/ReportFailure.h"
 #include "app/Services.h"
@@ -55,7 +56,10 @@ frmKey::frmKey(Services& services, QWidget* mainWindow)
 
     Label1 = new QLabel(QStringLiteral("Максимальная длинна ключа: 256 символов"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(Twips(120, 120, 4575, 375));
+    // The caption runs to the dialog's right edge, in a smaller size if the face needs it.
+    const QRect label1 = Twips(120, 120, 4575, 375);
+    Label1->setGeometry(label1.x(), label1.y(), width() - label1.x(), label1.height());
+    FitCaptionToWidth(*Label1);
 
     cmdSave = new QPushButton(QStringLiteral("Сохранить"), this);
     cmdSave->setObjectName(QStringLiteral("cmdSave"));
