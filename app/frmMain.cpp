@@ -88,6 +88,7 @@ frmMain::frmMain(Services& services, mdlCrypto& crypto)
 
     txtFile = new TextBox(client_);
     txtFile->setObjectName(QStringLiteral("txtFile"));
+    txtFile->setAccessibleName(QStringLiteral("Текст"));
     txtFile->SetFontFace(QStringLiteral("Courier New"), 14.25);
     txtFile->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtFile->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

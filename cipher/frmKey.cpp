@@ -1,5 +1,6 @@
 #include "frmKey.h"
 
+#include "app/AccessibleDialog.h"
 #include "app/CentreOnScreen.h"
 #include "app/CodePage.h"
 #include "app/Failure.h"
@@ -33,6 +34,7 @@ frmKey::frmKey(Services& services, QWidget* mainWindow)
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                            Qt::MSWindowsFixedSizeDialogHint),
       services_(services), mainWindow_(mainWindow) {
+    ExposeAsDialog(this);
     setObjectName(QStringLiteral("frmKey"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Ключ"));
@@ -45,6 +47,7 @@ frmKey::frmKey(Services& services, QWidget* mainWindow)
 
     txtKey = new TextBox(this);
     txtKey->setObjectName(QStringLiteral("txtKey"));
+    txtKey->setAccessibleName(QStringLiteral("Ключ"));
     txtKey->setGeometry(Twips(120, 480, 4575, 735));
     txtKey->SetFontFace(font.family(), font.pointSizeF());
     txtKey->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -60,6 +63,8 @@ frmKey::frmKey(Services& services, QWidget* mainWindow)
     const QRect label1 = Twips(120, 120, 4575, 375);
     Label1->setGeometry(label1.x(), label1.y(), width() - label1.x(), label1.height());
     FitCaptionToWidth(*Label1);
+    // The caption tells what goes in the key box; screen readers read it with the box.
+    Label1->setBuddy(txtKey);
 
     cmdSave = new QPushButton(QStringLiteral("Сохранить"), this);
     cmdSave->setObjectName(QStringLiteral("cmdSave"));

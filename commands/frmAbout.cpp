@@ -1,5 +1,6 @@
 #include "frmAbout.h"
 
+#include "app/AccessibleDialog.h"
 #include "app/CentreOnScreen.h"
 #include "app/Icon.h"
 #include "app/Services.h"
@@ -13,6 +14,7 @@ frmAbout::frmAbout(Services& services)
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                            Qt::MSWindowsFixedSizeDialogHint),
       services_(services) {
+    ExposeAsDialog(this);
     setObjectName(QStringLiteral("frmAbout"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("О Программе"));
