@@ -22,6 +22,9 @@ frmAbout::frmAbout(Services& services)
     setAutoFillBackground(true);
     QPalette background = palette();
     background.setColor(QPalette::Window, QColor(224, 224, 224));
+    // Dark text on the light grey whatever the desktop's palette: a dark theme's light text would
+    // vanish on it. The button draws its own face and keeps the palette's colours.
+    background.setColor(QPalette::WindowText, Qt::black);
     setPalette(background);
     QFont font(QStringLiteral("Arial"));
     font.setPointSizeF(11.25);
