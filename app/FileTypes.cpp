@@ -1,5 +1,20 @@
 #include "FileTypes.h"
 
+namespace {
+
+// A type's patterns, "*.txt;*.doc", as Qt reads them: separated by spaces. "*.*" has always
+// meant every file, a name without a dot too, where Qt would take it literally: it becomes "*".
+QString QtPatterns(const QString& patterns) {
+    QStringList qt;
+    for (const QString& part : patterns.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString pattern = part.trimmed();
+        qt.append(pattern == u"*.*" ? QStringLiteral("*") : pattern);
+    }
+    return qt.join(QLatin1Char(' '));
+}
+
+} // namespace
+
 QList<FileType> ParseFileTypes(const QString& filter) {
     const QStringList parts = filter.split(QLatin1Char('|'));
     QList<FileType> types;
@@ -10,12 +25,8 @@ QList<FileType> ParseFileTypes(const QString& filter) {
 
 QStringList QtNameFilters(const QString& filter) {
     QStringList filters;
-    for (const FileType& type : ParseFileTypes(filter)) {
-        // Qt reads the patterns from the parentheses at the end of a filter; the labels name
-        // their pattern there already, so they are taken as they are.
-        const QString tail = QStringLiteral("(") + type.Pattern + QStringLiteral(")");
-        filters.append(type.Label.endsWith(tail) ? type.Label
-                                                 : type.Label + QStringLiteral(" ") + tail);
-    }
+    for (const FileType& type : ParseFileTypes(filter))
+        filters.append(type.Label + QStringLiteral(" (") + QtPatterns(type.Pattern) +
+                       QStringLiteral(")"));
     return filters;
 }

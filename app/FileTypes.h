@@ -13,5 +13,6 @@ struct FileType {
 // The pairs of a "|" list, in order; a trailing "|" ends the list and a half pair is dropped.
 QList<FileType> ParseFileTypes(const QString& filter);
 
-// The same pairs as Qt file dialog name filters, in the same order.
+// The same pairs as Qt file dialog name filters, in the same order: each label followed by its
+// patterns in parentheses, for a dialog that hides these details and shows the label alone.
 QStringList QtNameFilters(const QString& filter);

@@ -128,15 +128,23 @@ int QtServices::MsgBox(const QString& prompt, int style, const QString& title) {
     return MsgBoxAnswer::Ok;
 }
 
-QString QtServices::ShowFileDialog(const FileDialogRequest& request) {
-    const ReactivateAfter reactivate(DialogParent());
-    QFileDialog dialog(DialogParent(), request.Title);
+void PrepareFileDialog(QFileDialog& dialog, const FileDialogRequest& request) {
+    dialog.setWindowTitle(request.Title);
     const bool save = request.Kind == FileDialogKind::Save;
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile);
+    // The labels name their patterns as users know them ("Все файлы (*.*)"); Qt's own patterns
+    // follow each label and are not shown.
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setNameFilters(QtNameFilters(request.Filter));
     if (!request.FileName.isEmpty())
         dialog.selectFile(request.FileName);
+}
+
+QString QtServices::ShowFileDialog(const FileDialogRequest& request) {
+    const ReactivateAfter reactivate(DialogParent());
+    QFileDialog dialog(DialogParent());
+    PrepareFileDialog(dialog, request);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class QFileDialog;
 class QPrinter;
 class QtPrinter;
 
@@ -44,6 +45,9 @@ class QtServices : public Services {
 
 // The window that a modal dialog belongs to: the active window, if any.
 QWidget* DialogParent();
+
+// Sets up an open or save dialog as the request asks: title, file types, the starting name.
+void PrepareFileDialog(QFileDialog& dialog, const FileDialogRequest& request);
 
 // The user's short date or long time format, as the C library's LC_TIME gives them.
 QString LocalTimeText(const char* langinfoFormat);

@@ -88,6 +88,7 @@ frmMain::frmMain(Services& services, mdlCrypto& crypto)
 
     txtFile = new TextBox(client_);
     txtFile->setObjectName(QStringLiteral("txtFile"));
+    txtFile->setAccessibleName(QStringLiteral("Текст"));
     txtFile->SetFontFace(QStringLiteral("Courier New"), 14.25);
     txtFile->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtFile->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -162,6 +163,12 @@ void frmMain::Form_Resize() {
 void frmMain::closeEvent(QCloseEvent* event) {
     if (services_.ProgramEnded()) {
         event->accept();
+        return;
+    }
+    // The key dialog disables the window while it is open; a disabled window's close box does
+    // nothing, as its keys and menus do nothing.
+    if (!isEnabled()) {
+        event->ignore();
         return;
     }
     bool ended = false;

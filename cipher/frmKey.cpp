@@ -1,8 +1,10 @@
 #include "frmKey.h"
 
+#include "app/AccessibleDialog.h"
 #include "app/CentreOnScreen.h"
 #include "app/CodePage.h"
 #include "app/Failure.h"
+#include "app/FitCaption.h"
 #include "app/Icon.h"
 #include "app/ReportFailure.h"
 #include "app/Services.h"
@@ -32,6 +34,7 @@ frmKey::frmKey(Services& services, QWidget* mainWindow)
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                            Qt::MSWindowsFixedSizeDialogHint),
       services_(services), mainWindow_(mainWindow) {
+    ExposeAsDialog(this);
     setObjectName(QStringLiteral("frmKey"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Ключ"));
@@ -44,6 +47,7 @@ frmKey::frmKey(Services& services, QWidget* mainWindow)
 
     txtKey = new TextBox(this);
     txtKey->setObjectName(QStringLiteral("txtKey"));
+    txtKey->setAccessibleName(QStringLiteral("Ключ"));
     txtKey->setGeometry(Twips(120, 480, 4575, 735));
     txtKey->SetFontFace(font.family(), font.pointSizeF());
     txtKey->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -55,7 +59,12 @@ frmKey::frmKey(Services& services, QWidget* mainWindow)
 
     Label1 = new QLabel(QStringLiteral("Максимальная длинна ключа: 256 символов"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(Twips(120, 120, 4575, 375));
+    // The caption runs to the dialog's right edge, in a smaller size if the face needs it.
+    const QRect label1 = Twips(120, 120, 4575, 375);
+    Label1->setGeometry(label1.x(), label1.y(), width() - label1.x(), label1.height());
+    FitCaptionToWidth(*Label1);
+    // The caption tells what goes in the key box; screen readers read it with the box.
+    Label1->setBuddy(txtKey);
 
     cmdSave = new QPushButton(QStringLiteral("Сохранить"), this);
     cmdSave->setObjectName(QStringLiteral("cmdSave"));

@@ -1,5 +1,6 @@
 #include "frmAbout.h"
 
+#include "app/AccessibleDialog.h"
 #include "app/CentreOnScreen.h"
 #include "app/Icon.h"
 #include "app/Services.h"
@@ -13,6 +14,7 @@ frmAbout::frmAbout(Services& services)
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                            Qt::MSWindowsFixedSizeDialogHint),
       services_(services) {
+    ExposeAsDialog(this);
     setObjectName(QStringLiteral("frmAbout"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("О Программе"));
@@ -20,6 +22,9 @@ frmAbout::frmAbout(Services& services)
     setAutoFillBackground(true);
     QPalette background = palette();
     background.setColor(QPalette::Window, QColor(224, 224, 224));
+    // Dark text on the light grey whatever the desktop's palette: a dark theme's light text would
+    // vanish on it. The button draws its own face and keeps the palette's colours.
+    background.setColor(QPalette::WindowText, Qt::black);
     setPalette(background);
     QFont font(QStringLiteral("Arial"));
     font.setPointSizeF(11.25);

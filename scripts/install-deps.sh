@@ -12,6 +12,7 @@ packages=(
   libgtest-dev libbenchmark-dev clang-14 libfuzzer-14-dev
   xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick
   poppler-utils python3 python3-xlib
+  dbus-daemon dbus-bin at-spi2-core python3-pyatspi
   desktop-file-utils appstream debootstrap
 )
 

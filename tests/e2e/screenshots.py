@@ -1,7 +1,9 @@
 """Screenshots for the README: the main window with a document, the key dialog and the About box,
 taken from the real program on a private X server.
 
-Usage: screenshots.py PROGRAM OUTPUT_FOLDER"""
+Usage: screenshots.py PROGRAM OUTPUT_FOLDER [dark]
+
+With "dark" the program runs with a dark desktop palette."""
 
 import os
 import shutil
@@ -9,6 +11,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
+from darkdesktop import dark_desktop_env  # noqa: E402
 from programfolder import make_program_folder  # noqa: E402
 from xsession import XSession  # noqa: E402
 
@@ -26,13 +29,14 @@ def shoot(session, window, path):
                    check=True)
 
 
-def main(program, output):
+def main(program, output, dark=False):
     os.makedirs(output, exist_ok=True)
     session = XSession(1024, 768)
     folder = make_program_folder(program, "секрет".encode("cp1251"), "yrn-shots-")
     process = None
+    env = dict(session.env, **dark_desktop_env(folder)) if dark else session.env
     try:
-        process = subprocess.Popen([os.path.join(folder, "yrn")], env=session.env, cwd=folder)
+        process = subprocess.Popen([os.path.join(folder, "yrn")], env=env, cwd=folder)
         window = session.wait_for_windows("YRN")[0]
         document = os.path.join(folder, "письмо.yrn")
         session.key(["ctrl+n"], window)
@@ -63,4 +67,4 @@ def main(program, output):
 
 
 if __name__ == "__main__":
-    main(sys.argv[1], sys.argv[2])
+    main(sys.argv[1], sys.argv[2], sys.argv[3:] == ["dark"])

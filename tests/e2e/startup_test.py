@@ -50,6 +50,35 @@ class StartUp(ProgramTest):
         self.session.key(["ctrl+q"])
         self.assertEqual(self.process.wait(30), 0, "an unchanged text ends without a question")
 
+    def test_closing_the_main_window_does_nothing_while_the_key_dialog_is_open(self):
+        self.write_key(b"secret")
+        document = self.path("doc.txt")
+        window = self.start()
+        self.session.key(["ctrl+n"], window)
+        self.session.choose_file("Создать", document)
+        window = self.session.wait_for_windows("YRN - " + document)[0]
+        self.session.type("changed")
+        self.session.menu(3, 1)  # Шифр → Ключ
+        dialog = self.session.wait_for_windows("Ключ")[0]
+
+        self.session.request_close(window)
+        # The request reaches the program before the key that follows.
+        self.session.x.sync()
+        self.session.key(["Escape"], dialog)
+        names = self.session.wait_for(
+            lambda: (lambda n: n if "Сохранить?" in n or "Ключ" not in n else None)(
+                [name for _, name in self.session.windows()]),
+            "the key dialog to close, or a question")
+        self.assertNotIn("Сохранить?", names, "no save question over the key dialog")
+        self.assertIsNone(self.process.poll(), "the program goes on")
+
+        # With the key dialog closed, closing asks about the typing and ends the program.
+        self.session.request_close(window)
+        question = self.session.wait_for_windows("Сохранить?")[0]
+        self.session.key(["Tab", "Return"], question)  # "Нет"
+        self.assertEqual(self.process.wait(30), 0)
+        self.assertEqual(read_bytes(document), b"\r\n")
+
     def test_without_a_key_file_the_window_shows_a_message_then_the_program_ends(self):
         self.launch()
         # The main window and the message box both carry the caption "YRN".

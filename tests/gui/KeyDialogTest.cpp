@@ -1,11 +1,17 @@
 #include "support/MainWindowFixture.h"
 
 #include "app/CodePage.h"
+#include "app/FitCaption.h"
 #include "cipher/frmKey.h"
 
 #include <QClipboard>
+#include <QCloseEvent>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QPushButton>
+
+#include <cmath>
 
 namespace {
 
@@ -41,6 +47,53 @@ TEST_F(KeyDialog, ShowsTheKeyFilesFirstLineAndItsLength) {
     EXPECT_EQ(dialog->lblLenth->text(), QStringLiteral("5"));
     EXPECT_FALSE(window->isEnabled());
     EXPECT_NE(dialog->cursor().shape(), Qt::WaitCursor);
+}
+
+namespace {
+
+bool CaptionFits(const QLabel& label) {
+    return std::ceil(QFontMetricsF(label.font()).horizontalAdvance(label.text())) <=
+           label.contentsRect().width();
+}
+
+} // namespace
+
+TEST_F(KeyDialog, TheMaximumLengthCaptionIsWholeAtItsPlace) {
+    frmKey* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    QLabel& caption = *dialog->Label1;
+    EXPECT_EQ(caption.geometry(), QRect(8, 8, 313, 25)) << "its place, to the dialog's edge";
+    EXPECT_TRUE(CaptionFits(caption))
+        << QFontInfo(caption.font()).family().toStdString() << " " << caption.font().pointSizeF();
+    EXPECT_LE(caption.sizeHint().width(), caption.width());
+}
+
+TEST(KeyDialogCaption, AWiderFaceShrinksOnlyUntilTheCaptionFits) {
+    const struct {
+        const char* face;
+        bool shrinks;
+    } rows[] = {{"Liberation Sans", false}, {"DejaVu Sans", true}, {"DejaVu Serif", true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.face);
+        QLabel label(QStringLiteral("Максимальная длинна ключа: 256 символов"));
+        QFont font(QString::fromLatin1(row.face));
+        font.setPointSizeF(11.25);
+        label.setFont(font);
+        label.setGeometry(8, 8, 313, 25);
+        ASSERT_EQ(QFontInfo(font).family(), QString::fromLatin1(row.face)) << "face not installed";
+        FitCaptionToWidth(label);
+        EXPECT_TRUE(CaptionFits(label)) << label.font().pointSizeF();
+        EXPECT_EQ(label.font().pointSizeF() < 11.25, row.shrinks) << label.font().pointSizeF();
+        // No smaller than it has to be.
+        QLabel larger(label.text());
+        QFont up = label.font();
+        up.setPointSizeF(up.pointSizeF() + 0.25);
+        larger.setFont(up);
+        larger.setGeometry(label.geometry());
+        if (row.shrinks) {
+            EXPECT_FALSE(CaptionFits(larger));
+        }
+    }
 }
 
 TEST_F(KeyDialog, TheLengthCountsALineBreakAsTwoAndTypingStopsAt256) {
@@ -196,6 +249,30 @@ TEST_F(KeyDialog, TheMainWindowTakesNoInputWhileItIsOpen) {
     QTest::keyClick(window.get(), Qt::Key_Q, Qt::ControlModifier);
     EXPECT_TRUE(services.FileDialogs.empty());
     EXPECT_EQ(services.EndProgramCalls, 0);
+}
+
+TEST_F(KeyDialog, ClosingTheMainWindowDoesNothingWhileItIsOpenAndWorksAfterwards) {
+    TypedDocument(Path("doc.txt"), QStringLiteral("changed"));
+    frmKey* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    // What the window manager sends for the main window's close box.
+    QCloseEvent request;
+    QApplication::sendEvent(window.get(), &request);
+    EXPECT_FALSE(request.isAccepted());
+    EXPECT_EQ(MessageCount(), 0u) << "no save question over the key dialog";
+    EXPECT_EQ(services.EndProgramCalls, 0);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(Dialog(), dialog);
+
+    dialog->cmdCancel->click();
+    Settle();
+    services.MsgBoxAnswers.push_back(MsgBoxAnswer::No);
+    QCloseEvent again;
+    QApplication::sendEvent(window.get(), &again);
+    EXPECT_TRUE(again.isAccepted());
+    ASSERT_EQ(MessageCount(), 1u);
+    EXPECT_EQ(LastMessage().Title, QStringLiteral("Сохранить?"));
+    EXPECT_EQ(services.EndProgramCalls, 1);
 }
 
 TEST_F(KeyDialog, AKeyFileThatCannotBeReadIsToldAndTheDialogIsNotShown) {

@@ -213,8 +213,11 @@ TEST_F(MainWindow, FileDialogsOfferTheSevenTypesInOrder) {
     for (int i = 0; i < 7; ++i) {
         EXPECT_EQ(types[i].Label, QString::fromUtf8(expected[i].first));
         EXPECT_EQ(types[i].Pattern, QString::fromUtf8(expected[i].second));
-        EXPECT_EQ(filters[i], QString::fromUtf8(expected[i].first));
+        // Each label as it stands, then its patterns for Qt; "*.*" is every file there.
+        EXPECT_TRUE(filters[i].startsWith(QString::fromUtf8(expected[i].first) + " ("))
+            << filters[i].toStdString();
     }
+    EXPECT_EQ(filters[6], QStringLiteral("Все файлы (*.*) (*)"));
     EXPECT_EQ(QtNameFilters(QStringLiteral("Text|*.txt|")),
               QStringList{QStringLiteral("Text (*.txt)")});
     // The dialogs get the list as start-up gave it.
