@@ -12,6 +12,8 @@
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("YRN"));
+    // Docks and Wayland compositors find the menu entry, and with it the icon, by this id.
+    QGuiApplication::setDesktopFileName(QStringLiteral(YRN_DESKTOP_ID));
     QApplication::setWindowIcon(ProgramIcon());
 
     // The whole interface is Russian, Qt's own dialogs too, whatever the system's language.
