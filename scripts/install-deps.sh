@@ -12,7 +12,7 @@ packages=(
   libgtest-dev libbenchmark-dev clang-14 libfuzzer-14-dev
   xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick
   poppler-utils python3 python3-xlib
-  desktop-file-utils appstream debootstrap
+  desktop-file-utils appstream debootstrap lintian
 )
 
 sudo_cmd=()

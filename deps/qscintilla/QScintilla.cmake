@@ -30,6 +30,13 @@ add_dependencies(QScintilla qscintilla_build)
 
 install(FILES "${YRN_QSCINTILLA_LIBRARY}" DESTINATION lib
   PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+# Stripped as the program is when installing with stripping (as the package is built).
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/lib/libqscintilla2_qt6.so.15\"
+      COMMAND_ERROR_IS_FATAL ANY)
+  endif()")
 
 # The package's copyright file: YRN's, then that of the QScintilla source package.
 set(YRN_COPYRIGHT "${CMAKE_BINARY_DIR}/copyright")

@@ -1,9 +1,10 @@
 """Where "cmake --install" puts YRN. A program folder under the home is a per-user install that
 needs no root: everything lands under the home, the desktop's files in $XDG_DATA_HOME (or
-~/.local/share). Any other folder is a system-wide install into /usr/share (checked with
-DESTDIR). The program is built once, in a tree of its
+~/.local/share) and the yrn command in ~/.local/bin. Any other folder is a system-wide install
+into /usr/share and /usr/bin (checked with DESTDIR). The program is built once, in a tree of its
 own with no tests, and the tree is configured and built again for each case."""
 
+import gzip
 import os
 import shutil
 import subprocess
@@ -51,7 +52,7 @@ class Install(unittest.TestCase):
     def tearDown(self):
         shutil.rmtree(self.scratch, ignore_errors=True)
 
-    def check_places(self, root, prefix, data):
+    def check_places(self, root, prefix, data, command, per_user):
         """The files of an install whose program folder is `prefix`, seen under `root`."""
         def at(path):
             return root + path
@@ -60,10 +61,18 @@ class Install(unittest.TestCase):
         self.assertTrue(os.path.isfile(at(prefix + "/lib/libqscintilla2_qt6.so.15")))
         for name in (f"applications/{DESKTOP_ID}.desktop", f"metainfo/{DESKTOP_ID}.metainfo.xml",
                      "icons/hicolor/32x32/apps/yrn.png", "icons/hicolor/scalable/apps/yrn.svg",
-                     "doc/yrn/copyright"):
+                     "man/man1/yrn.1.gz", "doc/yrn/copyright", "doc/yrn/changelog.gz"):
             self.assertTrue(os.path.isfile(at(f"{data}/{name}")), name)
         with open(at(f"{data}/applications/{DESKTOP_ID}.desktop"), encoding="utf-8") as entry:
             self.assertIn(f"\nExec={prefix}/yrn\n", entry.read())
+        # The command is a link to the program, which finds its key file beside its real self.
+        self.assertEqual(os.readlink(at(command + "/yrn")), prefix + "/yrn")
+        with gzip.open(at(f"{data}/man/man1/yrn.1.gz"), "rt", encoding="utf-8") as page:
+            manual = page.read()
+        self.assertIn(f"{prefix}/key.log", manual)
+        # How to write the key file: as root only where root owns the program folder.
+        self.assertEqual("sudo" in manual, not per_user)
+        self.assertEqual(os.path.exists(at("/usr/share/lintian/overrides/yrn")), not per_user)
 
     def test_per_user_installs_stay_in_the_home(self):
         cases = [
@@ -84,7 +93,7 @@ class Install(unittest.TestCase):
                 written = installed(env)
                 outside = [p for p in written if not p.startswith(home + "/")]
                 self.assertEqual(outside, [], "a per-user install writes only under the home")
-                self.check_places("", prefix, f"{home}/{expected}")
+                self.check_places("", prefix, f"{home}/{expected}", f"{home}/.local/bin", True)
 
     def test_a_system_wide_install_goes_to_usr(self):
         root = os.path.join(self.scratch, "root")
@@ -94,7 +103,7 @@ class Install(unittest.TestCase):
         found = {os.path.join("/", os.path.relpath(os.path.join(folder, name), root))
                  for folder, _, names in os.walk(root) for name in names}
         self.assertEqual(found, written, "all that the install wrote is under DESTDIR")
-        self.check_places(root, "/opt/yrn", "/usr/share")
+        self.check_places(root, "/opt/yrn", "/usr/share", "/usr/bin", False)
 
 
 if __name__ == "__main__":
