@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds YRN and starts it. Needs a desktop session (DISPLAY).
+# Installs what building and running YRN needs, builds the program alone (no tests, no
+# benchmarks) and starts it. Needs a desktop session (DISPLAY).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
-bash scripts/build.sh build
+bash scripts/install-deps.sh run
+bash scripts/build.sh build -DYRN_BUILD_TESTS=OFF -DYRN_BUILD_BENCH=OFF
 key=build/key.log
 if [ ! -e "$key" ]; then
   # The program never creates its key file; for a first start make one with a random key.
