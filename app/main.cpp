@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/Icon.h"
 #include "app/QtServices.h"
 #include "app/frmMain.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Configures and builds YRN into build/ (or the folder given as $1). Further arguments are CMake
 # settings, applied to a folder already configured too: "-DYRN_BUILD_TESTS=OFF" builds only the
 # program. A new folder is a RelWithDebInfo build.

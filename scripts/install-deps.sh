@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what YRN needs on Debian 12, and the deb-src entry that fetching Debian's source
 # package of QScintilla needs (the build patches and ships it). Idempotent: installs only
 # packages that are missing. Needs root or sudo.

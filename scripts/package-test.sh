@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package, checks it with lintian and installs it on a clean Debian 12 system
 # made with debootstrap (apt-get install ./yrn_….deb, one step, as the README says), then starts
 # the installed program as a user on a private X server and checks that its window appears and

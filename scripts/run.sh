@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what building and running YRN needs, builds the program alone (no tests, no
 # benchmarks) and starts it. Needs a desktop session (DISPLAY).
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds YRN with its tests and runs every test: the unit, window and
 # end-to-end tests, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, and a
 # short fuzzing run of each fuzz target.

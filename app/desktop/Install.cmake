@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Where YRN is installed: the program and its QScintilla in a folder of their own (the key file
 # goes beside the program), the yrn command on the search path, and what the desktop needs (menu
 # entry, icons, AppStream data, manual page, documentation) in a shared data folder.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The editor component: YRN's own build of QScintilla (Debian's source package with our patches),
 # built once into YRN_QSCINTILLA_DIR and copied beside the program, which finds it through its
 # RPATH ($ORIGIN/lib) in the build folder, in the installed folder and in the Debian package.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The program installed from its package in a clean system (a chroot), as a user meets it: the
 administrator writes the user's key file as the README says; the program starts on a private X
 server, for root from its folder and for the user as "yrn" from the search path; each time the

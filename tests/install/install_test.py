@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Where "cmake --install" puts YRN. A program folder under the home is a per-user install that
 needs no root: everything lands under the home, the desktop's files in $XDG_DATA_HOME (or
 ~/.local/share) and the yrn command in ~/.local/bin. Any other folder is a system-wide install
