@@ -1,8 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ReportFailure.h"
 
 #include "app/Failure.h"
 #include "app/Services.h"
 
-void ReportFailure(Services& services, const Failure& failure) {
-    services.MsgBox(failure.Message(), MsgBoxStyle::Critical, services.AppTitle());
+void ReportFailure(Services& services, const Failure& failure, const QString& advice) {
+    QString text = failure.Message();
+    if (!advice.isEmpty())
+        text += QStringLiteral("\n\n") + advice;
+    services.MsgBox(text, MsgBoxStyle::Critical, services.AppTitle());
 }

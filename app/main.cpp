@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/Icon.h"
 #include "app/QtServices.h"
 #include "app/frmMain.h"
@@ -12,6 +13,8 @@
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("YRN"));
+    // Docks and Wayland compositors find the menu entry, and with it the icon, by this id.
+    QGuiApplication::setDesktopFileName(QStringLiteral(YRN_DESKTOP_ID));
     QApplication::setWindowIcon(ProgramIcon());
 
     // The whole interface is Russian, Qt's own dialogs too, whatever the system's language.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "mdlMain.h"
 
 #include "app/Failure.h"
@@ -18,8 +19,12 @@ std::unique_ptr<frmMain> Main(Services& services, mdlCrypto& crypto) {
     try {
         crypto.BuildKeyTable();
     } catch (const Failure& failure) {
-        // Without a usable key the program cannot work: say why, then end.
-        ReportFailure(services, failure);
+        // Without a usable key the program cannot work: say why and where the key goes, then end.
+        ReportFailure(services, failure,
+                      QStringLiteral("Ключ шифра — первая строка файла key.log в папке программы "
+                                     "(%1). Запишите в этот файл одну строку с ключом, "
+                                     "оканчивающуюся символами CR LF.")
+                          .arg(services.AppPath()));
         services.EndProgram();
     }
     return window;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The floor for start-up: a bare Qt main window with a menu bar, built by the same toolchain.
 #include <QApplication>
 #include <QMainWindow>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening, saving and the changed test on large Cyrillic documents, each beside its floor: the
 // plain work that no editor can avoid, measured in the same run.
 #include "app/CodePage.h"

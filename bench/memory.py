@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Resident memory of the real program: idle, and after opening a 10 MB Windows-1251 document.
 
 Usage: memory.py YRN [MEGABYTES]"""

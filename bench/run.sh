@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds and runs the benchmarks: each figure stands beside its floor, measured in the same run.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Start-up of the real program beside a bare Qt main window with a menu bar: the time from
 starting the process to its first painted window on a private X server, median of N launches.
 

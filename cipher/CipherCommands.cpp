@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "Шифр" menu: "Зашифровать / расшифровать" and "Ключ".
 #include "app/frmMain.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "Правка" and "Вставка" menus: Вырезать, Копировать, Вставить, Выделить все, Дата, Время.
 #include "app/frmMain.h"
 

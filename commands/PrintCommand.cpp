@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Печать": the editor's text in the number of copies chosen, all in one print job.
 #include "app/frmMain.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "Файл" menu's document commands: Создать, Открыть, Сохранить, Сохранить как..., Выход,
 // and the save question they ask before a changed text would be left behind.
 #include "app/frmMain.h"

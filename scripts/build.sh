@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
-# Configures and builds YRN with its tests into build/ (or the folder given as $1).
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Configures and builds YRN into build/ (or the folder given as $1). Further arguments are CMake
+# settings, applied to a folder already configured too: "-DYRN_BUILD_TESTS=OFF" builds only the
+# program. A new folder is a RelWithDebInfo build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${1:-build}
 shift || true
-generator=()
-if command -v ninja >/dev/null 2>&1; then
-  generator=(-G Ninja)
-fi
+settings=("$@")
 if [ ! -f "$build_dir/CMakeCache.txt" ]; then
-  cmake -S . -B "$build_dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DYRN_BUILD_BENCH=ON "$@"
+  if command -v ninja >/dev/null 2>&1; then
+    settings=(-G Ninja "${settings[@]}")
+  fi
+  settings=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "${settings[@]}")
+fi
+if [ ! -f "$build_dir/CMakeCache.txt" ] || [ ${#settings[@]} -gt 0 ]; then
+  cmake -S . -B "$build_dir" "${settings[@]}"
 fi
 cmake --build "$build_dir" --parallel "$(nproc)"

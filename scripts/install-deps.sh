@@ -1,20 +1,36 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing YRN needs on Debian 12, and the deb-src entry
-# that fetching Debian's source package of QScintilla needs (the build patches and ships it).
-# Idempotent: installs only packages that are missing. Needs root or sudo.
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Installs what YRN needs on Debian 12, and the deb-src entry that fetching Debian's source
+# package of QScintilla needs (the build patches and ships it). Idempotent: installs only
+# packages that are missing. Needs root or sudo.
+# Usage: install-deps.sh [run|all]
+#   run  what building and running the program needs
+#   all  that, and what the tests, the benchmarks, fuzzing and the package checks need (default)
 set -euo pipefail
 
-packages=(
-  g++ cmake ninja-build pkg-config patch dpkg-dev
+run_packages=(
+  g++ cmake ninja-build patch dpkg-dev
   qt6-base-dev qt6-base-dev-tools qmake6 qt6-translations-l10n
   libgl-dev
   fonts-liberation2
+)
+test_packages=(
+  pkg-config
   libgtest-dev libbenchmark-dev clang-14 libfuzzer-14-dev
   xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick
   poppler-utils python3 python3-xlib
   dbus-daemon dbus-bin at-spi2-core python3-pyatspi
-  desktop-file-utils appstream debootstrap
+  desktop-file-utils appstream debootstrap lintian
 )
+
+case "${1:-all}" in
+run) packages=("${run_packages[@]}") ;;
+all) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+*)
+  echo "usage: $0 [run|all]" >&2
+  exit 2
+  ;;
+esac
 
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds the Debian package and installs it on a clean Debian 12 system made with debootstrap
-# (dpkg -i, then apt-get -f install), then starts the installed program on a private X server
-# and checks that its window appears and that closing it ends it. Needs root.
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Builds the Debian package, checks it with lintian and installs it on a clean Debian 12 system
+# made with debootstrap (apt-get install ./yrn_….deb, one step, as the README says), then starts
+# the installed program as a user on a private X server and checks that its window appears and
+# that closing it ends it. Needs root.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=${YRN_CHROOT:-/tmp/yrn-clean-system}
@@ -15,6 +17,13 @@ dpkg-deb -f "$deb" Depends
 echo "== Validators"
 desktop-file-validate build/yrn.desktop
 appstreamcli validate --no-net build/yrn.metainfo.xml
+
+echo "== lintian"
+# The package's own overrides name what the key's place beside the program makes unavoidable
+# (a folder of its own in /opt). The maintainer address is a placeholder until the team has a
+# public one; lintian's complaint about it is left out here, and only here.
+lintian --fail-on error,warning --suppress-tags bogus-mail-host,bogus-mail-host-in-debian-changelog \
+  "$deb"
 
 # The same package mirror as this machine's own package sources.
 mirror=$(sed -n 's/^URIs: *//p' /etc/apt/sources.list.d/*.sources 2>/dev/null | head -n 1)
@@ -36,12 +45,15 @@ mount --bind /dev/pts "$root/dev/pts"
 mkdir -p "$root/tmp/.X11-unix"
 mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
 
-echo "== dpkg -i, then apt-get -f install"
+echo "== apt-get install ./yrn.deb"
 cp "$deb" "$root/tmp/yrn.deb"
+chmod 644 "$root/tmp/yrn.deb"
 chroot "$root" apt-get update -qq
-chroot "$root" dpkg -i /tmp/yrn.deb >/dev/null 2>&1 || true
-DEBIAN_FRONTEND=noninteractive chroot "$root" apt-get -f install -y -qq --no-install-recommends >/dev/null
+DEBIAN_FRONTEND=noninteractive chroot "$root" sh -c \
+  'cd /tmp && apt-get install -y -qq --no-install-recommends ./yrn.deb' >/dev/null
 chroot "$root" dpkg -s yrn | grep -E '^(Status|Version)'
+# What the package recommends is there to be installed.
+chroot "$root" apt-get install -s -qq "$(dpkg-deb -f "$deb" Recommends)" >/dev/null
 
 echo "== The installed program on Xvfb"
 /usr/bin/python3 tests/e2e/installed_test.py "$root"

@@ -1,21 +1,24 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds YRN with its tests and runs every test: the unit, window and
 # end-to-end tests, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, and a
 # short fuzzing run of each fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh all
 
 echo "== Build and tests"
-bash scripts/build.sh build
+bash scripts/build.sh build -DYRN_BUILD_TESTS=ON -DYRN_BUILD_BENCH=ON
 (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600 -j "$(nproc)")
 
 echo "== Tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-# The patched QScintilla of the first build serves this one too.
-bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DYRN_SANITIZE=ON -DYRN_BUILD_BENCH=OFF \
+# The patched QScintilla of the first build serves this one too. The end-to-end runs and the
+# install places were checked above; what the sanitizers watch is the code under test.
+bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DYRN_SANITIZE=ON -DYRN_BUILD_TESTS=ON \
+  -DYRN_BUILD_BENCH=OFF \
   -DYRN_QSCINTILLA_DIR="$PWD/build/qscintilla"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 900 -E e2e)
+  QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 900 -E '^(e2e_|install$)')
 
 echo "== Fuzzing, a bounded time for each target"
 bash tests/fuzz/run.sh "${YRN_FUZZ_SECONDS:-60}"

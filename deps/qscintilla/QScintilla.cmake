@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The editor component: YRN's own build of QScintilla (Debian's source package with our patches),
 # built once into YRN_QSCINTILLA_DIR and copied beside the program, which finds it through its
 # RPATH ($ORIGIN/lib) in the build folder, in the installed folder and in the Debian package.
@@ -30,6 +31,13 @@ add_dependencies(QScintilla qscintilla_build)
 
 install(FILES "${YRN_QSCINTILLA_LIBRARY}" DESTINATION lib
   PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+# Stripped as the program is when installing with stripping (as the package is built).
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/lib/libqscintilla2_qt6.so.15\"
+      COMMAND_ERROR_IS_FATAL ANY)
+  endif()")
 
 # The package's copyright file: YRN's, then that of the QScintilla source package.
 set(YRN_COPYRIGHT "${CMAKE_BINARY_DIR}/copyright")

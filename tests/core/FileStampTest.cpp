@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stamp of a document file, taken when YRN reads or writes it, tells whether another program
 // has written the file, or put another in its place, since.
 #include "document/FileStamp.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A save that fails tells why: a full disk as a full disk, a folder that may not be written by
 // its name. Real full disks (a small tmpfs) and real permissions (as an unprivileged user) where
 // this machine allows them; the steps that these cannot reach through the test seam.

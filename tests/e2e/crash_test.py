@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The real program killed with SIGKILL at varied moments while it saves: each time, the file on
 disk is byte for byte either its old content or its new one."""
 

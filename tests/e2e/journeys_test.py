@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Journeys through the real program on a real X server, driven by the keyboard as a user would:
 each checks the files on disk byte for byte and the window captions."""
 

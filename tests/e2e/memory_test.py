@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The real program running out of memory while it opens a large file: the document it had stays
 in the editor and in the caption, and the next save writes that document's text to its file."""
 

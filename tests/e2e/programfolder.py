@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A folder holding a copy of the real program as it is installed: the executable, its own
 QScintilla in lib/ beside it (found through the program's RPATH), and the key file."""
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The frame of every end-to-end test: a private X server, a folder holding a copy of the real
 program (its key file goes beside it), and the program's process, ended after each test."""
 

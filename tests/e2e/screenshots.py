@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Screenshots for the README: the main window with a document, the key dialog and the About box,
 taken from the real program on a private X server.
 

@@ -1,5 +1,7 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The real program on a real X server: its window, its size, and how it ends."""
 
+import configparser
 import os
 import sys
 import unittest
@@ -8,6 +10,14 @@ sys.path.insert(0, os.path.dirname(__file__))
 from programtest import ProgramTest, read_bytes  # noqa: E402
 
 SCREENSHOTS = os.environ.get("YRN_SCREENSHOTS", "")
+DESKTOP_FILE = os.environ.get("YRN_DESKTOP_FILE", "")
+
+
+def desktop_entry(path):
+    entry = configparser.ConfigParser(interpolation=None)
+    entry.optionxform = str
+    entry.read(path, encoding="utf-8")
+    return entry["Desktop Entry"]
 
 
 class StartUp(ProgramTest):
@@ -25,6 +35,13 @@ class StartUp(ProgramTest):
         self.assertEqual(self.process.wait(30), 0)
         stdout = self.process.stdout.read()
         self.assertNotIn(b"secret", stdout + self.process.stderr.read(), "the key is never printed")
+
+    def test_the_window_class_is_the_one_the_menu_entry_names(self):
+        # A dock matches a window to its menu entry, and so to its icon, by this class.
+        self.write_key(b"secret")
+        window = self.start()
+        _, window_class = window.get_wm_class()
+        self.assertEqual(window_class, desktop_entry(DESKTOP_FILE)["StartupWMClass"])
 
     def test_the_program_runs_on_its_own_qscintilla(self):
         # The library beside the program, never the system's (which is slow to type in).

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A private X server (Xvfb) for end-to-end runs of the real program, and the few window
 operations the runs need: find a window by its caption, read its size, close it politely."""
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as a document file: reading never fails, saving what was read with its line break
 // gives the file back, and reading that again gives the same text.
 #include "app/CodePage.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the fuzz targets with clang and runs each for a bounded time (seconds, default 60),
 # starting from the seed corpus in the repository. A crash fails the run and leaves its input
 # in build-fuzz/; it then belongs in the regular tests as a case of its own.

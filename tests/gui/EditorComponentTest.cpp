@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editor component: the program's own build of QScintilla, positions in 16-bit characters
 // through the line indexes, and the character offsets that screen readers are told.
 #include "app/TextBox.h"

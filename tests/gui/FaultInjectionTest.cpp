@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every file operation of the document and key-file paths made to fail, one step at a time:
 // the file on disk keeps its old content, the editor its text, a message is shown, and the
 // program goes on with no wait cursor or disabled window left behind.

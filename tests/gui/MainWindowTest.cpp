@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/MainWindowFixture.h"
 
 #include "app/FileTypes.h"
@@ -281,10 +282,19 @@ TEST(StartUp, AnUnusableKeyFileEndsTheProgramAfterAMessage) {
         const std::unique_ptr<frmMain> window = Main(services, crypto);
         EXPECT_TRUE(window->isVisible());
         ASSERT_EQ(services.Messages.size(), 1u);
-        EXPECT_TRUE(
-            services.Messages[0].Prompt.startsWith(QStringLiteral("Ошибка %1: ").arg(row.number)))
-            << services.Messages[0].Prompt.toStdString();
-        EXPECT_TRUE(services.Messages[0].Prompt.contains(services.KeyPath()));
+        const QString& prompt = services.Messages[0].Prompt;
+        EXPECT_TRUE(prompt.startsWith(QStringLiteral("Ошибка %1: %2")
+                                          .arg(row.number)
+                                          .arg(DescriptionOf(ErrorNumber(row.number)))))
+            << prompt.toStdString();
+        EXPECT_TRUE(prompt.contains(services.KeyPath()));
+        // Last, what the key file is and how to make one, with the folder it belongs in.
+        EXPECT_TRUE(prompt.endsWith(
+            QStringLiteral("\n\nКлюч шифра — первая строка файла key.log в папке программы (%1). "
+                           "Запишите в этот файл одну строку с ключом, оканчивающуюся символами "
+                           "CR LF.")
+                .arg(services.ProgramDir())))
+            << prompt.toStdString();
         EXPECT_EQ(services.EndProgramCalls, 1);
         EXPECT_EQ(QFile::exists(services.KeyPath()), row.keyFile.has_value());
         EXPECT_EQ(QDir(services.ProgramDir()).entryList(QDir::Files).size(), row.keyFile ? 1 : 0);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Memory running out while a whole text is replaced (Open, New, the transform): the editor, the
 // document's path, its saved text and the caption stay exactly as they were, the failure is told,
 // and the next Save writes the old document's text to the old document's file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A double of the window and dialog services: tests script the answers of message boxes, file
