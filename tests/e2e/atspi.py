@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The program's windows as a screen reader reads them: a private D-Bus session with at-spi2-core's
 accessibility bus, and pyatspi to walk the tree of the program's windows and controls.
 

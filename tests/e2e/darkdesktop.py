@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A dark desktop palette for the real program on a private X server, as a desktop sets one: Qt's
 KDE platform theme, built into Qt, reads the palette from the colour scheme in kdeglobals."""
 

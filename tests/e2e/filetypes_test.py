@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The file types of the real program's open and save dialogs on a real X server: the seven
 labels as they stand, and what each type lists, read from the dialog as a screen reader reads it."""
 

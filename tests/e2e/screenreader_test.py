@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """What a screen reader reads of the real program on a real X server, through the accessibility
 bus: the kind and name of each window, the names of the text boxes, the key box's caption."""
 

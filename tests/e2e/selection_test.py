@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The X11 primary selection of the real program: another program that asks for it gets the text
 that was selected, also after the selection was typed over or the document was closed."""
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a screen reader learns of the windows: their kinds and names, the text boxes' names, and
 // which caption labels the key box.
 #include "support/MainWindowFixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The About box and the key dialog on a desktop with a dark palette: every caption stays readable
 // against what is behind it, in the colours the palette resolves to and as painted.
 #include "support/MainWindowFixture.h"

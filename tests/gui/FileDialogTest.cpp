@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The open and save dialogs as Qt builds them from the program's file types: the labels the user
 // reads, and the files each type lists.
 #include "support/Files.h"
