@@ -2,7 +2,7 @@
 
 #include "app/CodePage.h"
 #include "app/Failure.h"
-#include "document/SaveFailure.h"
+#include "document/FileSteps.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,55 +17,6 @@ namespace {
 
 // What saving a text of MaxFileBytes gives: the text and the line break after it.
 constexpr qint64 MaxDocumentFileBytes = MaxFileBytes + 2;
-
-FileFaultHook& Hook() {
-    static FileFaultHook hook;
-    return hook;
-}
-
-int& HookError() {
-    static int error = EIO;
-    return error;
-}
-
-// The system error that the test seam makes this step fail with; 0 to let it run.
-int InjectedError(FileStep step, const QString& path) {
-    return Hook() && Hook()(step, path) ? HookError() : 0;
-}
-
-// Begins the busy indication for its lifetime.
-class BusyScope {
-  public:
-    explicit BusyScope(BusyIndicator* busy) : busy_(busy) {
-        if (busy_)
-            busy_->Begin();
-    }
-    ~BusyScope() {
-        if (busy_)
-            busy_->End();
-    }
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
-
-  private:
-    BusyIndicator* busy_;
-};
-
-// A file descriptor that is closed on every path.
-class UniqueFd {
-  public:
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    ~UniqueFd() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
 
 bool ParentDirectoryExists(const QString& path) {
     return QFileInfo(QFileInfo(path).absolutePath()).isDir();
@@ -169,30 +120,7 @@ void RefuseAnythingButARegularFile(const QString& path) {
         throw Failure(ErrorNumber::NotARegularFile, path);
 }
 
-// Runs one step of a save; when it fails, throws what the system's reason stands for. Qt leaves
-// errno as the failed call set it.
-template <typename Step> void SaveStep(FileStep step, const QString& path, Step run) {
-    int error = InjectedError(step, path);
-    if (!error) {
-        errno = 0;
-        if (run())
-            return;
-        error = errno != 0 ? errno : EIO;
-    }
-    throw SaveFailure(error, step, path);
-}
-
-// Puts the written bytes on the disk; a file system that cannot sync is no failure.
-bool SyncToDisk(int fd) {
-    return ::fdatasync(fd) == 0 || errno == EINVAL || errno == ENOTSUP;
-}
-
 } // namespace
-
-void SetFileFaultHook(FileFaultHook hook, int error) {
-    Hook() = std::move(hook);
-    HookError() = error;
-}
 
 QByteArray FileBytesOf(QStringView text, LineBreak ending) {
     QByteArray bytes = CodePage::FromText(text);
