@@ -1,3 +1,4 @@
+#include "app/EndRequests.h"
 #include "app/Icon.h"
 #include "app/QtServices.h"
 #include "app/frmMain.h"
@@ -25,5 +26,7 @@ int main(int argc, char* argv[]) {
     const std::unique_ptr<frmMain> window = Main(services, crypto);
     if (services.ProgramEnded())
         return 1;
+    // A signal or the session's end closes the window as its close box does.
+    EndRequests ends(*window);
     return QApplication::exec();
 }
