@@ -250,6 +250,8 @@ TEST(SaveKeepsTheFile, OwnerAndGroupStayWhoeverSaves) {
          team, 0664, &bobInTeam, true},
         {"one's own file given to the group", shared + QStringLiteral("/bob.txt"), bob, team, 0664,
          &bobInTeam, false},
+        {"one's own file of a group one is not in", shared + QStringLiteral("/bob-alice.txt"), bob,
+         gid_t(alice), 0664, &bobInTeam, true},
         {"another's writable file in a sticky shared folder", sticky + QStringLiteral("/doc.txt"),
          0, 0, 0666, &bobInTeam, true},
         {"a user's file saved by root", shared + QStringLiteral("/by-root.txt"), alice, team, 0640,
