@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/EndRequests.h"
 #include "app/Icon.h"
 #include "app/QtServices.h"
 #include "app/frmMain.h"
@@ -28,5 +29,7 @@ int main(int argc, char* argv[]) {
     const std::unique_ptr<frmMain> window = Main(services, crypto);
     if (services.ProgramEnded())
         return 1;
+    // A signal or the session's end closes the window as its close box does.
+    EndRequests ends(*window);
     return QApplication::exec();
 }

@@ -91,3 +91,21 @@ Failure Classified(int error, FileStep step, const QString& path) {
 Failure SaveFailure(int error, FileStep step, const QString& path) {
     return Classified(error, step, path).WithSystemReason(error);
 }
+
+Failure BackupFailure(int error, const QString& folder) {
+    return Failure(SaveFailure(error, FileStep::BackupWrite, folder).Number(), folder,
+                   QStringLiteral("Файл записывается на своё место, и сначала сохраняется копия "
+                                  "его прежнего содержимого; записать её в эту папку не удалось. "
+                                  "Файл не изменён."))
+        .WithSystemReason(error);
+}
+
+Failure NotRestoredFailure(const Failure& cause, const QString& backupPath) {
+    QString detail = cause.Detail();
+    if (!detail.isEmpty())
+        detail += QStringLiteral("\n\n");
+    detail += QStringLiteral("Прежнее содержимое файла вернуть не удалось. Его копия сохранена "
+                             "в файле:\n") +
+              backupPath;
+    return Failure(cause.Number(), cause.Path(), detail);
+}

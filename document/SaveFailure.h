@@ -10,3 +10,11 @@
 // the file, or the folder where it is the folder that may not be written: a save writes a new
 // file beside the old one and renames it over it.
 Failure SaveFailure(int error, FileStep step, const QString& path);
+
+// The failure to make the copy of a file's old content that writing into the file in place needs
+// first; `folder` is where the copy was to go. The file is unchanged.
+Failure BackupFailure(int error, const QString& folder);
+
+// A failure that struck after the file was partly written over, when its old content could not
+// be put back either: the message says where the copy of the old content is.
+Failure NotRestoredFailure(const Failure& cause, const QString& backupPath);

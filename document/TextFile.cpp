@@ -3,7 +3,9 @@
 
 #include "app/CodePage.h"
 #include "app/Failure.h"
-#include "document/SaveFailure.h"
+#include "document/FileAttributes.h"
+#include "document/FileSteps.h"
+#include "document/InPlaceWrite.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -11,6 +13,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,55 +21,6 @@ namespace {
 
 // What saving a text of MaxFileBytes gives: the text and the line break after it.
 constexpr qint64 MaxDocumentFileBytes = MaxFileBytes + 2;
-
-FileFaultHook& Hook() {
-    static FileFaultHook hook;
-    return hook;
-}
-
-int& HookError() {
-    static int error = EIO;
-    return error;
-}
-
-// The system error that the test seam makes this step fail with; 0 to let it run.
-int InjectedError(FileStep step, const QString& path) {
-    return Hook() && Hook()(step, path) ? HookError() : 0;
-}
-
-// Begins the busy indication for its lifetime.
-class BusyScope {
-  public:
-    explicit BusyScope(BusyIndicator* busy) : busy_(busy) {
-        if (busy_)
-            busy_->Begin();
-    }
-    ~BusyScope() {
-        if (busy_)
-            busy_->End();
-    }
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
-
-  private:
-    BusyIndicator* busy_;
-};
-
-// A file descriptor that is closed on every path.
-class UniqueFd {
-  public:
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    ~UniqueFd() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
 
 bool ParentDirectoryExists(const QString& path) {
     return QFileInfo(QFileInfo(path).absolutePath()).isDir();
@@ -171,30 +125,7 @@ void RefuseAnythingButARegularFile(const QString& path) {
         throw Failure(ErrorNumber::NotARegularFile, path);
 }
 
-// Runs one step of a save; when it fails, throws what the system's reason stands for. Qt leaves
-// errno as the failed call set it.
-template <typename Step> void SaveStep(FileStep step, const QString& path, Step run) {
-    int error = InjectedError(step, path);
-    if (!error) {
-        errno = 0;
-        if (run())
-            return;
-        error = errno != 0 ? errno : EIO;
-    }
-    throw SaveFailure(error, step, path);
-}
-
-// Puts the written bytes on the disk; a file system that cannot sync is no failure.
-bool SyncToDisk(int fd) {
-    return ::fdatasync(fd) == 0 || errno == EINVAL || errno == ENOTSUP;
-}
-
 } // namespace
-
-void SetFileFaultHook(FileFaultHook hook, int error) {
-    Hook() = std::move(hook);
-    HookError() = error;
-}
 
 QByteArray FileBytesOf(QStringView text, LineBreak ending) {
     QByteArray bytes = CodePage::FromText(text);
@@ -239,15 +170,45 @@ QString FirstLineOfBytes(QByteArrayView bytes) {
     return CodePage::ToText(cr < 0 ? bytes : bytes.first(cr));
 }
 
-FileStamp WriteTextFile(const QString& path, QStringView text, BusyIndicator* busy,
-                        NewFileAccess access, LineBreak ending) {
-    RefuseAnythingButARegularFile(path);
-    const bool existed = QFileInfo::exists(path);
+namespace {
+
+bool MayBe(const QString& path, int mode) {
+    return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), mode, AT_EACCESS) == 0;
+}
+
+// The file that a save writes: a symbolic link's target.
+QString TargetOf(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() ? info.canonicalFilePath() : path;
+}
+
+// Whether a new file put in the old one's place could not be what the old one was: it would
+// lose the old file's other names or its owner, or it cannot be made where the old file may be
+// written but its folder not. A file that may not be read and written is never written in place.
+bool MustWriteInPlace(const FileAttributes& old, const QString& target) {
+    if (!MayBe(target, R_OK | W_OK))
+        return false;
+    const uid_t me = ::geteuid();
+    return old.Links > 1 || (old.Owner != me && me != 0) || !old.ExtendedKnown ||
+           !MayBe(QFileInfo(target).absolutePath(), W_OK);
+}
+
+// Writes a new file beside the old one and renames it over it, after giving it all that the old
+// one carried; nothing, with the old file untouched, when the new file cannot carry it.
+std::optional<FileStamp> WriteReplacing(const QString& path, QStringView text, LineBreak ending,
+                                        BusyIndicator* busy, NewFileAccess access,
+                                        const std::optional<FileAttributes>& old) {
     QSaveFile file(path);
     SaveStep(FileStep::OpenWrite, path, [&] { return file.open(QIODevice::WriteOnly); });
-    if (!existed && access == NewFileAccess::OwnerOnly &&
-        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+    if (old) {
+        if (!GiveAttributes(file.handle(), *old)) {
+            file.cancelWriting();
+            return std::nullopt;
+        }
+    } else if (access == NewFileAccess::OwnerOnly &&
+               !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         throw Failure(ErrorNumber::PathFileAccess, path);
+    }
     {
         BusyScope scope(busy);
         const QByteArray bytes = FileBytesOf(text, ending);
@@ -267,6 +228,20 @@ FileStamp WriteTextFile(const QString& path, QStringView text, BusyIndicator* bu
     // failure the destructor discards the temporary file.
     SaveStep(FileStep::Commit, path, [&] { return file.commit(); });
     return stamp;
+}
+
+} // namespace
+
+FileStamp WriteTextFile(const QString& path, QStringView text, BusyIndicator* busy,
+                        NewFileAccess access, LineBreak ending) {
+    RefuseAnythingButARegularFile(path);
+    const QString target = TargetOf(path);
+    const std::optional<FileAttributes> old = AttributesOf(target);
+    if (!old || !MustWriteInPlace(*old, target)) {
+        if (std::optional<FileStamp> stamp = WriteReplacing(path, text, ending, busy, access, old))
+            return *stamp;
+    }
+    return WriteInPlace(path, target, FileBytesOf(text, ending), busy);
 }
 
 DocumentFile ReadDocumentFile(const QString& path, BusyIndicator* busy) {

@@ -85,8 +85,22 @@ QString ReadFirstLine(const QString& path, BusyIndicator* busy, qsizetype maxByt
 
 // Test seam: called at each step of a file operation; returning true makes that step fail as a
 // real failure of the operating system with the system error `error` would. Reads and writes go
-// in chunks of at most 1 MiB, each a step of its own; Flush puts the new file on the disk;
-// Commit closes it and renames it over the target.
-enum class FileStep { OpenRead, Read, OpenWrite, Write, Flush, Commit };
+// in chunks of at most 1 MiB, each a step of its own; Flush puts the new content on the disk;
+// Commit closes the new file and renames it over the target. A file written in place is opened
+// (OpenWrite) and read (Read) for the copy of its old content, which is created (BackupCreate),
+// written in chunks (BackupWrite) and put on the disk (BackupFlush) before the file is written;
+// each step of putting the old content back after a failure is a Restore.
+enum class FileStep {
+    OpenRead,
+    Read,
+    OpenWrite,
+    Write,
+    Flush,
+    Commit,
+    BackupCreate,
+    BackupWrite,
+    BackupFlush,
+    Restore
+};
 using FileFaultHook = std::function<bool(FileStep step, const QString& path)>;
 void SetFileFaultHook(FileFaultHook hook, int error = EIO);

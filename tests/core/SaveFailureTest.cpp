@@ -129,8 +129,9 @@ TEST(SaveFailure, APermissionProblemNamesWhatMayNotBeWritten) {
     } rows[] = {
         {"a new file in a read-only folder", readOnly + QStringLiteral("/new.txt"), readOnly,
          QStringLiteral("Нет права на запись в папку")},
-        {"another's file in a sticky shared folder",
-         file(shared + QStringLiteral("/doc.txt"), 0666), shared,
+        // One that may be read as well is written in place instead, and stays its owner's.
+        {"another's write-only file in a sticky shared folder",
+         file(shared + QStringLiteral("/doc.txt"), 0622), shared,
          QStringLiteral("заменить файл может только его владелец")},
         {"a read-only file", file(open + QStringLiteral("/doc.txt"), 0444),
          open + QStringLiteral("/doc.txt"), QString()},

@@ -13,6 +13,9 @@
 #include <QPushButton>
 
 #include <cmath>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
 
 namespace {
 
@@ -329,4 +332,48 @@ TEST_F(KeyDialog, AKeyFileItCreatesIsForItsOwnerOnly) {
     EXPECT_EQ(QFile::permissions(services.KeyPath()),
               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
                   QFileDevice::WriteUser);
+}
+
+TEST_F(KeyDialog, SavingKeepsTheKeyFileWhatItWas) {
+    // A second name sees the new key; the mode and an attribute of the file's own stay.
+    const QString key = services.KeyPath();
+    const QByteArray native = QFile::encodeName(key);
+    const QString other = Path(QStringLiteral("key-other-name.log"));
+    struct Row {
+        const char* name;
+        bool secondName;
+        bool attribute;
+    } rows[] = {{"a second name", true, false}, {"an attribute", false, true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        WriteFileBytes(key, "old\r\n");
+        ASSERT_EQ(::chmod(native.constData(), 0640), 0);
+        if (row.secondName) {
+            ASSERT_EQ(::link(native.constData(), QFile::encodeName(other).constData()), 0);
+        }
+        if (row.attribute && ::setxattr(native.constData(), "user.yrn.note", "k", 1, 0) != 0)
+            GTEST_SKIP() << "no user attributes on this file system: the attribute case is not run";
+        frmKey* dialog = Open();
+        ASSERT_NE(dialog, nullptr);
+        dialog->txtKey->SetText(QStringLiteral("new key"));
+        dialog->cmdSave->click();
+        dialog->cmdCancel->click();
+        Settle();
+        EXPECT_EQ(ReadFileBytes(key), QByteArray("new key\r\n"));
+        struct stat st {};
+        ASSERT_EQ(::stat(native.constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+        if (row.secondName) {
+            EXPECT_EQ(ReadFileBytes(other), QByteArray("new key\r\n"));
+            EXPECT_EQ(st.st_nlink, 2u);
+            QFile::remove(other);
+        }
+        if (row.attribute) {
+            char value[8];
+            EXPECT_EQ(::getxattr(native.constData(), "user.yrn.note", value, 8), 1);
+        }
+        EXPECT_EQ(QDir(services.ProgramDir()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("key.log")})
+            << "no copy of the old key is left";
+    }
 }

@@ -5,6 +5,7 @@
 #include <QList>
 
 #include <grp.h>
+#include <pwd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,7 +27,19 @@ void WriteAll(int fd, const QByteArray& bytes) {
 
 } // namespace
 
+std::vector<unsigned> UnusedIds(unsigned from, int count) {
+    std::vector<unsigned> ids;
+    for (unsigned id = from; int(ids.size()) < count; ++id)
+        if (!::getpwuid(id) && !::getgrgid(id))
+            ids.push_back(id);
+    return ids;
+}
+
 std::optional<FailureSeen> FailureAsNobody(const std::function<void()>& action) {
+    return FailureAs(Nobody, action);
+}
+
+std::optional<FailureSeen> FailureAs(const TestUser& user, const std::function<void()>& action) {
     int pipeFds[2];
     if (::pipe(pipeFds) != 0)
         return FailureSeen{-1, QStringLiteral("pipe"), {}};
@@ -39,8 +52,9 @@ std::optional<FailureSeen> FailureAsNobody(const std::function<void()>& action) 
     if (child == 0) {
         ::close(pipeFds[0]);
         QByteArray report = "none";
-        if (::setgroups(0, nullptr) != 0 || ::setresgid(NobodyId, NobodyId, NobodyId) != 0 ||
-            ::setresuid(NobodyId, NobodyId, NobodyId) != 0) {
+        if (::setgroups(user.Groups.size(), user.Groups.data()) != 0 ||
+            ::setresgid(user.Gid, user.Gid, user.Gid) != 0 ||
+            ::setresuid(user.Uid, user.Uid, user.Uid) != 0) {
             report = "-1\nsetresuid\n";
         } else {
             try {
@@ -69,6 +83,6 @@ std::optional<FailureSeen> FailureAsNobody(const std::function<void()>& action) 
     FailureSeen seen;
     seen.Number = parts.value(0).toInt();
     seen.Path = QString::fromUtf8(parts.value(1));
-    seen.Detail = QString::fromUtf8(parts.value(2));
+    seen.Detail = QString::fromUtf8(parts.mid(2).join('\n'));
     return seen;
 }

@@ -1,0 +1,65 @@
+#pragma once
+
+// What the reading and writing of files share: descriptors and busy indications that end on every
+// path, and the steps of a save, each of which the test seam can make fail.
+
+#include "document/SaveFailure.h"
+#include "document/TextFile.h"
+
+#include <QString>
+
+#include <cerrno>
+#include <unistd.h>
+
+// Begins the busy indication for its lifetime.
+class BusyScope {
+  public:
+    explicit BusyScope(BusyIndicator* busy) : busy_(busy) {
+        if (busy_)
+            busy_->Begin();
+    }
+    ~BusyScope() {
+        if (busy_)
+            busy_->End();
+    }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+  private:
+    BusyIndicator* busy_;
+};
+
+// A file descriptor that is closed on every path.
+class UniqueFd {
+  public:
+    explicit UniqueFd(int fd = -1) : fd_(fd) {}
+    ~UniqueFd() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    int get() const { return fd_; }
+
+  private:
+    int fd_;
+};
+
+// The system error that the test seam makes this step fail with; 0 to let it run.
+int InjectedError(FileStep step, const QString& path);
+
+// Runs one step of a save; when it fails, throws what the system's reason stands for. Qt leaves
+// errno as the failed call set it.
+template <typename Step> void SaveStep(FileStep step, const QString& path, Step run) {
+    int error = InjectedError(step, path);
+    if (!error) {
+        errno = 0;
+        if (run())
+            return;
+        error = errno != 0 ? errno : EIO;
+    }
+    throw SaveFailure(error, step, path);
+}
+
+// Puts the written bytes on the disk; a file system that cannot sync is no failure.
+bool SyncToDisk(int fd);

@@ -1,0 +1,207 @@
+#include "InPlaceWrite.h"
+
+#include "app/Failure.h"
+#include "document/FileSteps.h"
+#include "document/SaveFailure.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr qsizetype Chunk = qsizetype(1) << 20;
+
+// Writes all `size` bytes at `offset`; false, with errno set, when the system refused.
+bool WriteAllAt(int fd, const char* data, qsizetype size, off_t offset) {
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd, data, size_t(size), offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= n;
+        offset += n;
+    }
+    return true;
+}
+
+ssize_t ReadAt(int fd, char* data, qsizetype size, off_t offset) {
+    ssize_t n;
+    do {
+        n = ::pread(fd, data, size_t(size), offset);
+    } while (n < 0 && errno == EINTR);
+    return n;
+}
+
+bool Writable(const QString& path) {
+    return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) == 0;
+}
+
+// Runs one step of making the backup; its failure names the folder that was to hold it.
+template <typename Step>
+void BackupStep(FileStep step, const QString& path, const QString& folder, Step run) {
+    int error = InjectedError(step, path);
+    if (!error) {
+        errno = 0;
+        if (run())
+            return;
+        error = errno != 0 ? errno : EIO;
+    }
+    throw BackupFailure(error, folder);
+}
+
+// Where the copy of the old content goes: beside the file, else in the user's cache folder.
+QString BackupFolderFor(const QString& target) {
+    const QString folder = QFileInfo(target).absolutePath();
+    if (Writable(folder))
+        return folder;
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    if (cache.isEmpty())
+        throw BackupFailure(EACCES, folder);
+    if (!QDir().mkpath(cache))
+        throw BackupFailure(EACCES, cache);
+    return cache;
+}
+
+// The copy of a file's old content: a new file that only its owner may read, removed when the
+// copy goes out of scope unless it is kept.
+class Backup {
+  public:
+    Backup(const QString& path, const QString& target) : folder_(BackupFolderFor(target)) {
+        QByteArray name = QFile::encodeName(folder_ + u'/' + QFileInfo(target).fileName() +
+                                            QStringLiteral(".yrn-backup-XXXXXX"));
+        BackupStep(FileStep::BackupCreate, path, folder_, [&] {
+            fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+            return fd_ >= 0;
+        });
+        path_ = QFile::decodeName(name);
+    }
+    ~Backup() {
+        if (fd_ >= 0)
+            ::close(fd_);
+        if (!kept_ && !path_.isEmpty())
+            ::unlink(QFile::encodeName(path_).constData());
+    }
+    Backup(const Backup&) = delete;
+    Backup& operator=(const Backup&) = delete;
+
+    int Fd() const { return fd_; }
+    const QString& Folder() const { return folder_; }
+    const QString& Path() const { return path_; }
+    void Keep() { kept_ = true; }
+
+  private:
+    QString folder_;
+    QString path_;
+    int fd_ = -1;
+    bool kept_ = false;
+};
+
+// Copies the file's whole content into the backup and puts it on the disk; gives its size.
+qint64 CopyIntoBackup(int file, const Backup& backup, const QString& path) {
+    QByteArray buffer(Chunk, Qt::Uninitialized);
+    qint64 size = 0;
+    for (;;) {
+        ssize_t got = 0;
+        SaveStep(FileStep::Read, path, [&] {
+            got = ReadAt(file, buffer.data(), Chunk, size);
+            return got >= 0;
+        });
+        if (got == 0)
+            break;
+        BackupStep(FileStep::BackupWrite, path, backup.Folder(),
+                   [&] { return WriteAllAt(backup.Fd(), buffer.constData(), got, size); });
+        size += got;
+    }
+    BackupStep(FileStep::BackupFlush, path, backup.Folder(), [&] {
+        if (!SyncToDisk(backup.Fd()))
+            return false;
+        // The copy's name must be on the disk too, or a crash could lose it with the old content.
+        const UniqueFd folder(::open(QFile::encodeName(backup.Folder()).constData(),
+                                     O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        return folder.get() >= 0 && SyncToDisk(folder.get());
+    });
+    return size;
+}
+
+void Overwrite(int file, QByteArrayView bytes, const QString& path) {
+    for (qsizetype at = 0; at < bytes.size(); at += Chunk) {
+        const qsizetype n = std::min(Chunk, bytes.size() - at);
+        SaveStep(FileStep::Write, path, [&] { return WriteAllAt(file, bytes.data() + at, n, at); });
+    }
+    SaveStep(FileStep::Flush, path,
+             [&] { return ::ftruncate(file, bytes.size()) == 0 && SyncToDisk(file); });
+}
+
+// Puts the old content back from the backup, and the modification time where the user may; false
+// when the file could not be given its old content.
+bool Restore(int file, const Backup& backup, qint64 size, const struct stat& old,
+             const QString& path) {
+    QByteArray buffer(Chunk, Qt::Uninitialized);
+    for (qint64 at = 0; at < size;) {
+        if (InjectedError(FileStep::Restore, path))
+            return false;
+        const ssize_t got =
+            ReadAt(backup.Fd(), buffer.data(), std::min<qint64>(Chunk, size - at), at);
+        if (got <= 0 || !WriteAllAt(file, buffer.constData(), got, at))
+            return false;
+        at += got;
+    }
+    if (InjectedError(FileStep::Restore, path) || ::ftruncate(file, size) != 0 || !SyncToDisk(file))
+        return false;
+    // Only the file's owner may set a time of the past; then the file looks as it was.
+    const struct timespec times[2] = {old.st_atim, old.st_mtim};
+    ::futimens(file, times);
+    return true;
+}
+
+// The failure being handled, a lack of memory as the failure that stands for it.
+Failure CurrentFailure(const QString& path) {
+    try {
+        throw;
+    } catch (const Failure& failure) {
+        return failure;
+    } catch (const std::bad_alloc&) {
+        return Failure(ErrorNumber::OutOfMemory, path);
+    }
+}
+
+} // namespace
+
+FileStamp WriteInPlace(const QString& path, const QString& target, QByteArrayView bytes,
+                       BusyIndicator* busy) {
+    int fd = -1;
+    SaveStep(FileStep::OpenWrite, path, [&] {
+        fd = ::open(QFile::encodeName(target).constData(),
+                    O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        return fd >= 0;
+    });
+    const UniqueFd file(fd);
+    struct stat old {};
+    if (::fstat(file.get(), &old) != 0)
+        throw SaveFailure(errno, FileStep::OpenWrite, path);
+    if (!S_ISREG(old.st_mode))
+        throw Failure(ErrorNumber::NotARegularFile, path);
+    BusyScope scope(busy);
+    Backup backup(path, target);
+    const qint64 oldSize = CopyIntoBackup(file.get(), backup, path);
+    try {
+        Overwrite(file.get(), bytes, path);
+    } catch (...) {
+        if (Restore(file.get(), backup, oldSize, old, path))
+            throw;
+        backup.Keep();
+        throw NotRestoredFailure(CurrentFailure(path), backup.Path());
+    }
+    struct stat now {};
+    return ::fstat(file.get(), &now) == 0 ? StampOf(now) : FileStamp();
+}
