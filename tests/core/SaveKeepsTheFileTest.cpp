@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A saved file stays what it was: its other names (hard links), its owner and group, its mode,
 // its extended attributes and access control list. Where a new file in its place could not be
 // all that, the file is written in place after a copy of its old content, and a failure on the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The real program asked to end by a signal, as a session's end or `kill` asks it: with the text
 unchanged it ends at once; with the text changed it asks the save question first, and each
 answer is kept, as when its window is closed."""

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program asked to end from outside, by a real signal to this process or by the end of the
 // desktop session, goes the way of closing the main window, its save question asked through the
 // services double.
