@@ -147,9 +147,15 @@ void frmKey::cmdSave_Click() {
         // The key is the first line; one that the transform would refuse is not saved.
         const QString firstLine = key.left(key.indexOf(u'\r'));
         CheckKey(CodePage::FromText(firstLine), KeyPath());
-        WriteKeyFile();
     } catch (const Failure& failure) {
         ReportFailure(services_, failure);
+        return;
+    }
+    try {
+        WriteKeyFile();
+    } catch (const Failure& failure) {
+        // The failure says what was kept; this says that the new key was not.
+        ReportFailure(services_, failure, QStringLiteral("Ключ не сохранён."));
     }
 }
 

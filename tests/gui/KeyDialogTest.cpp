@@ -306,6 +306,8 @@ TEST_F(KeyDialog, AFailedSaveKeepsTheDialogAndTheOldKeyFile) {
         dialog->cmdSave->click();
         EXPECT_EQ(MessageCount(), before + 1);
         EXPECT_TRUE(LastMessage().Prompt.contains(services.KeyPath()));
+        EXPECT_TRUE(LastMessage().Prompt.endsWith(QStringLiteral("\n\nКлюч не сохранён.")))
+            << LastMessage().Prompt.toStdString();
         EXPECT_EQ(ReadFileBytes(services.KeyPath()), QByteArray("key\r\n"));
         EXPECT_EQ(Dialog(), dialog);
         EXPECT_NE(dialog->cursor().shape(), Qt::WaitCursor);
