@@ -1,14 +1,15 @@
 #pragma once
 
+#include "app/PrintedPages.h"
 #include "app/Printer.h"
 
 #include <QFont>
-#include <QStringList>
+#include <QList>
 
 class QPrinter;
 
-// Prints on a Qt printer: the lines gathered since the last EndDoc are laid out when the
-// document ends, broken onto new pages when a page is full and wrapped where wider than it.
+// Prints on a Qt printer: the texts gathered since the last EndDoc are laid out when the
+// document ends.
 class QtPrinter final : public Printer {
   public:
     explicit QtPrinter(QPrinter& printer) : printer_(printer) {}
@@ -19,11 +20,7 @@ class QtPrinter final : public Printer {
     void EndDoc() override;
 
   private:
-    struct Line {
-        QString Text;
-        QFont Font;
-    };
     QPrinter& printer_;
     QFont font_;
-    QList<Line> lines_;
+    QList<PrintedText> texts_;
 };

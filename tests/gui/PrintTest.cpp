@@ -1,10 +1,15 @@
 #include "support/MainWindowFixture.h"
 
+#include "app/PrintProgress.h"
+#include "app/PrintedPages.h"
 #include "app/QtPrinter.h"
 
+#include <QPainter>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -106,4 +111,52 @@ TEST_F(Printing, APdfPrinterPutsEveryCopyOnPaperWithNothingLost) {
     Print(0);
     ASSERT_TRUE(QFile::exists(pdf));
     EXPECT_FALSE(PdfText(pdf).contains(QStringLiteral("line")));
+}
+
+namespace {
+
+// Never stops.
+class NoProgress final : public PrintProgress {
+  public:
+    bool Page(int, double) override { return true; }
+};
+
+void WritePdf(const QString& path, const QString& text, qsizetype pieceChars) {
+    QPdfWriter pdf(path);
+    pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                  QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter));
+    QPainter painter(&pdf);
+    QFont font(QStringLiteral("Courier New"));
+    font.setPointSizeF(14.0);
+    NoProgress progress;
+    DrawPrintedTexts(painter, pdf, pdf.pageLayout().paintRectPixels(pdf.resolution()).size(),
+                     {{text, font}}, progress, pieceChars);
+}
+
+} // namespace
+
+// A line of many pieces, words of two scripts, numbers, spaces and one word wider than the
+// page: printed in pieces, it is printed as laid out whole, every character once.
+TEST(PrintedPages, ALongLineIsPrintedInPiecesAsIfLaidOutWhole) {
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "poppler-utils not installed";
+    const QStringList words = {QStringLiteral("слово"),    QStringLiteral("word"),
+                               QStringLiteral("2,345.67"), QStringLiteral("(1)"),
+                               QString(100, QChar(u'ж')),  QStringLiteral("—")};
+    QString line;
+    for (int i = 0; line.size() < 5 * LayoutPieceChars; ++i)
+        line += words[i % words.size()] + QString(1 + i % 3, QLatin1Char(' '));
+    const QTemporaryDir dir;
+    const QString whole = dir.filePath(QStringLiteral("whole.pdf"));
+    const QString pieces = dir.filePath(QStringLiteral("pieces.pdf"));
+    WritePdf(whole, line, line.size());
+    WritePdf(pieces, line, LayoutPieceChars);
+
+    const QString printed = PdfText(pieces);
+    EXPECT_EQ(printed, PdfText(whole));
+    QString characters = printed;
+    characters.remove(QRegularExpression(QStringLiteral("\\s")));
+    QString expected = line;
+    expected.remove(QLatin1Char(' '));
+    EXPECT_EQ(characters, expected);
 }
