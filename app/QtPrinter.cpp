@@ -6,15 +6,6 @@
 #include <QPainter>
 #include <QPrinter>
 
-namespace {
-
-class NoProgress final : public PrintProgress {
-  public:
-    bool Page(int, double) override { return true; }
-};
-
-} // namespace
-
 void QtPrinter::SetFontName(const QString& name) {
     font_.setFamily(name);
 }
@@ -28,14 +19,19 @@ void QtPrinter::Print(const QString& text) {
     texts_.append({text, font_});
 }
 
-void QtPrinter::EndDoc() {
+void QtPrinter::EndDoc(PrintProgress& progress) {
     const QList<PrintedText> texts = std::exchange(texts_, {});
     QPainter painter;
     if (!painter.begin(&printer_))
         throw Failure(ErrorNumber::PrinterError);
-    NoProgress progress;
     const QSizeF page = printer_.pageRect(QPrinter::DevicePixel).size();
-    DrawPrintedTexts(painter, printer_, page, texts, progress);
+    if (!DrawPrintedTexts(painter, printer_, page, texts, progress)) {
+        // Withdraws the job where the print system can. Qt's CUPS printer cannot (its abort()
+        // does nothing) and hands over the pages drawn so far when the painter ends.
+        printer_.abort();
+        painter.end();
+        throw Failure(ErrorNumber::Cancelled);
+    }
     if (!painter.end() || printer_.printerState() == QPrinter::Error)
         throw Failure(ErrorNumber::PrinterError);
 }

@@ -17,9 +17,12 @@ class QtPrinter final : public Printer {
     void SetFontName(const QString& name) override;
     void SetFontSize(float points) override;
     void Print(const QString& text) override;
-    void EndDoc() override;
+    void EndDoc(PrintProgress& progress) override;
 
   private:
+    void PrintToFile(const QString& path, const QList<PrintedText>& texts, PrintProgress& progress);
+    void PrintOnPrinter(const QList<PrintedText>& texts, PrintProgress& progress);
+
     QPrinter& printer_;
     QFont font_;
     QList<PrintedText> texts_;

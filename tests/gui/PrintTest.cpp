@@ -2,16 +2,31 @@
 
 #include "app/PrintProgress.h"
 #include "app/PrintedPages.h"
+#include "app/QtPrintProgress.h"
 #include "app/QtPrinter.h"
 
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QStandardPaths>
-#include <QTemporaryDir>
+#include <QThread>
 
 namespace {
+
+// A printer that writes PDF files, as the print dialog makes it when printing to a file.
+struct PdfFilePrinter {
+    explicit PdfFilePrinter(const QString& path) : Printer(QPrinter::HighResolution) {
+        Printer.setOutputFormat(QPrinter::PdfFormat);
+        Printer.setOutputFileName(path);
+    }
+    QPrinter Printer;
+    QtPrinter Pdf{Printer};
+};
 
 class Printing : public MainWindowFixture {
   protected:
@@ -24,22 +39,51 @@ class Printing : public MainWindowFixture {
         services.PrintDialogAnswers.push_back(copies);
         window->menuPrint->trigger();
     }
+    // The document, printed to a PDF file; the file's text as pdftotext reads it.
+    void PrintToPdf(const QString& pdf, int copies = 1) {
+        PdfFilePrinter printer(pdf);
+        services.ActivePrinter = &printer.Pdf;
+        Print(copies);
+        services.ActivePrinter = &services.Recorder;
+    }
+    // A document of `lines` numbered lines, a few pages long.
+    void NumberedLines(int lines) {
+        QString text = QStringLiteral("line 1");
+        for (int i = 2; i <= lines; ++i)
+            text += QStringLiteral("\r\nline %1").arg(i);
+        Editor().SetText(text);
+    }
+    // The state that every print leaves behind, whatever its end.
+    void ExpectNothingLeftOver() {
+        EXPECT_EQ(services.Progress.Open, 0) << "the progress was not closed";
+        EXPECT_NE(window->cursor().shape(), Qt::WaitCursor);
+        EXPECT_TRUE(window->isEnabled());
+    }
 };
 
-// The text of a PDF, page by page, as pdftotext reads it.
-QString PdfText(const QString& pdf) {
+bool PopplerInstalled() {
+    return !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty();
+}
+
+QString Run(const QString& program, const QStringList& arguments) {
     QProcess process;
-    process.start(QStringLiteral("pdftotext"),
-                  {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    EXPECT_TRUE(process.waitForFinished(30000));
+    process.start(program, arguments);
+    EXPECT_TRUE(process.waitForFinished(60000));
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
+// The text of a PDF, page by page, as pdftotext reads it.
+QString PdfText(const QString& pdf) {
+    return Run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+}
+
 QString PdfFonts(const QString& pdf) {
-    QProcess process;
-    process.start(QStringLiteral("pdffonts"), {pdf});
-    EXPECT_TRUE(process.waitForFinished(30000));
-    return QString::fromUtf8(process.readAllStandardOutput());
+    return Run(QStringLiteral("pdffonts"), {pdf});
+}
+
+int PdfPages(const QString& pdf) {
+    const QRegularExpression pages(QStringLiteral("Pages:\\s+(\\d+)"));
+    return pages.match(Run(QStringLiteral("pdfinfo"), {pdf})).captured(1).toInt();
 }
 
 } // namespace
@@ -78,7 +122,7 @@ TEST_F(Printing, NoCopiesACancelledDialogAndFailures) {
 }
 
 TEST_F(Printing, APdfPrinterPutsEveryCopyOnPaperWithNothingLost) {
-    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+    if (!PopplerInstalled())
         GTEST_SKIP() << "poppler-utils not installed";
     // A long line, wider than the page, and enough lines for a second page.
     QString text =
@@ -87,13 +131,8 @@ TEST_F(Printing, APdfPrinterPutsEveryCopyOnPaperWithNothingLost) {
         text += QStringLiteral("\r\nline %1").arg(i);
     Editor().SetText(text);
 
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
     const QString pdf = Path("out.pdf");
-    printer.setOutputFileName(pdf);
-    QtPrinter pdfPrinter(printer);
-    services.ActivePrinter = &pdfPrinter;
-    Print(2);
+    PrintToPdf(pdf, 2);
     ASSERT_TRUE(QFile::exists(pdf));
     EXPECT_EQ(MessageCount(), 0u);
 
@@ -108,9 +147,29 @@ TEST_F(Printing, APdfPrinterPutsEveryCopyOnPaperWithNothingLost) {
 
     // Zero copies: the document is ended with nothing in it.
     QFile::remove(pdf);
-    Print(0);
+    PrintToPdf(pdf, 0);
     ASSERT_TRUE(QFile::exists(pdf));
     EXPECT_FALSE(PdfText(pdf).contains(QStringLiteral("line")));
+}
+
+TEST_F(Printing, TheProgressHearsOfEveryPageInOrder) {
+    if (!PopplerInstalled())
+        GTEST_SKIP() << "poppler-utils not installed";
+    NumberedLines(400);
+    const QString pdf = Path("pages.pdf");
+    PrintToPdf(pdf, 2);
+    const int pages = PdfPages(pdf);
+    ASSERT_GT(pages, 10);
+    EXPECT_EQ(services.Progress.Shown, 1);
+    ASSERT_EQ(int(services.Progress.Pages.size()), pages);
+    for (int i = 0; i < pages; ++i) {
+        const auto [page, fraction] = services.Progress.Pages[size_t(i)];
+        EXPECT_EQ(page, i + 1);
+        EXPECT_GE(fraction, i == 0 ? 0.0 : services.Progress.Pages[size_t(i - 1)].second);
+        EXPECT_LT(fraction, 1.0);
+    }
+    EXPECT_GT(services.Progress.Pages.back().second, 0.9) << "the last page is near the end";
+    ExpectNothingLeftOver();
 }
 
 namespace {
@@ -138,7 +197,7 @@ void WritePdf(const QString& path, const QString& text, qsizetype pieceChars) {
 // A line of many pieces, words of two scripts, numbers, spaces and one word wider than the
 // page: printed in pieces, it is printed as laid out whole, every character once.
 TEST(PrintedPages, ALongLineIsPrintedInPiecesAsIfLaidOutWhole) {
-    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+    if (!PopplerInstalled())
         GTEST_SKIP() << "poppler-utils not installed";
     const QStringList words = {QStringLiteral("слово"),    QStringLiteral("word"),
                                QStringLiteral("2,345.67"), QStringLiteral("(1)"),
@@ -159,4 +218,48 @@ TEST(PrintedPages, ALongLineIsPrintedInPiecesAsIfLaidOutWhole) {
     QString expected = line;
     expected.remove(QLatin1Char(' '));
     EXPECT_EQ(characters, expected);
+}
+
+// The real progress dialog: nothing for a job that is over within a moment; for a longer one a
+// modal dialog in Russian whose button stops the job, gone when the job ends.
+TEST(QtPrintProgress, AppearsOnlyForALongerJobAndItsButtonStopsIt) {
+    QWidget window;
+    window.show();
+    const auto pages = [](QtPrintProgress& progress, int milliseconds, double start) {
+        QElapsedTimer clock;
+        clock.start();
+        int page = 0;
+        while (!clock.hasExpired(milliseconds)) {
+            const double fraction = start + (1 - start) * double(clock.elapsed()) / milliseconds;
+            if (!progress.Page(++page, std::min(fraction, 0.999)))
+                return false;
+            QThread::msleep(5);
+        }
+        return true;
+    };
+    {
+        QtPrintProgress shortJob(&window);
+        EXPECT_TRUE(pages(shortJob, 250, 0.5));
+        const auto* dialog = window.findChild<QProgressDialog*>();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_FALSE(dialog->isVisible()) << "a job done within a moment shows nothing";
+    }
+    EXPECT_EQ(window.findChild<QProgressDialog*>(), nullptr);
+
+    QtPrintProgress progress(&window);
+    EXPECT_TRUE(pages(progress, 900, 0.0));
+    auto* dialog = window.findChild<QProgressDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Печать"));
+    EXPECT_EQ(dialog->windowModality(), Qt::ApplicationModal);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Печать страницы \\d+…$"))
+                    .match(dialog->labelText())
+                    .hasMatch())
+        << dialog->labelText().toStdString();
+    const auto* button = dialog->findChild<QPushButton*>();
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), QStringLiteral("Отмена"));
+    QTest::mouseClick(const_cast<QPushButton*>(button), Qt::LeftButton);
+    EXPECT_FALSE(pages(progress, 100, 0.9)) << "the button stops the job";
 }
