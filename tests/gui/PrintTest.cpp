@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
@@ -194,22 +195,29 @@ void WritePdf(const QString& path, const QString& text, qsizetype pieceChars) {
 
 } // namespace
 
-// A line of many pieces, words of two scripts, numbers, spaces and one word wider than the
-// page: printed in pieces, it is printed as laid out whole, every character once.
+// A line of many pieces: words of two scripts, numbers, punctuation, runs of spaces and words
+// wider than the page, joined at random. Printed in pieces, it is printed as laid out whole,
+// every character once.
 TEST(PrintedPages, ALongLineIsPrintedInPiecesAsIfLaidOutWhole) {
     if (!PopplerInstalled())
         GTEST_SKIP() << "poppler-utils not installed";
-    const QStringList words = {QStringLiteral("слово"),    QStringLiteral("word"),
-                               QStringLiteral("2,345.67"), QStringLiteral("(1)"),
-                               QString(100, QChar(u'ж')),  QStringLiteral("—")};
+    const QStringList parts = {
+        QStringLiteral("слово"),       QStringLiteral("word"),
+        QStringLiteral(" "),           QStringLiteral("   "),
+        QStringLiteral("2,345.67"),    QStringLiteral("(1)"),
+        QStringLiteral("$100"),        QStringLiteral("—"),
+        QStringLiteral("..."),         QStringLiteral("https://example.org/a?b=c"),
+        QString(90, QLatin1Char('W')), QString(200, QChar(u'ж'))};
+    QRandomGenerator random(7);
     QString line;
-    for (int i = 0; line.size() < 5 * LayoutPieceChars; ++i)
-        line += words[i % words.size()] + QString(1 + i % 3, QLatin1Char(' '));
+    while (line.size() < 2 * LayoutPieceChars)
+        line += parts[random.bounded(int(parts.size()))];
     const QTemporaryDir dir;
     const QString whole = dir.filePath(QStringLiteral("whole.pdf"));
     const QString pieces = dir.filePath(QStringLiteral("pieces.pdf"));
     WritePdf(whole, line, line.size());
-    WritePdf(pieces, line, LayoutPieceChars);
+    // Small pieces, for many joins.
+    WritePdf(pieces, line, 1000);
 
     const QString printed = PdfText(pieces);
     EXPECT_EQ(printed, PdfText(whole));
