@@ -9,7 +9,8 @@
 class QPrinter;
 
 // Prints on a Qt printer: the texts gathered since the last EndDoc are laid out when the
-// document ends.
+// document ends. When the print dialog chose a file, the job goes to a temporary file beside it
+// that replaces the file only once the whole job is written.
 class QtPrinter final : public Printer {
   public:
     explicit QtPrinter(QPrinter& printer) : printer_(printer) {}

@@ -5,6 +5,7 @@
 #include "app/QtPrintProgress.h"
 #include "app/QtPrinter.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QPdfWriter>
@@ -16,6 +17,10 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/mount.h>
 
 namespace {
 
@@ -85,6 +90,14 @@ QString PdfFonts(const QString& pdf) {
 int PdfPages(const QString& pdf) {
     const QRegularExpression pages(QStringLiteral("Pages:\\s+(\\d+)"));
     return pages.match(Run(QStringLiteral("pdfinfo"), {pdf})).captured(1).toInt();
+}
+
+QStringList FilesIn(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+}
+
+int OpenFileCount() {
+    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot).size());
 }
 
 } // namespace
@@ -170,6 +183,99 @@ TEST_F(Printing, TheProgressHearsOfEveryPageInOrder) {
         EXPECT_LT(fraction, 1.0);
     }
     EXPECT_GT(services.Progress.Pages.back().second, 0.9) << "the last page is near the end";
+    ExpectNothingLeftOver();
+}
+
+// The user presses "Отмена" in the progress at a page: the old PDF stays byte for byte, no
+// temporary file or open file is left, nothing is said, and the next print works.
+TEST_F(Printing, ACancelledJobLeavesTheOldFileAsItWas) {
+    if (!PopplerInstalled())
+        GTEST_SKIP() << "poppler-utils not installed";
+    const QString folder = Path("out");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString pdf = folder + QStringLiteral("/printed.pdf");
+    PrintToPdf(pdf);
+    const QByteArray old = ReadFileBytes(pdf);
+    ASSERT_FALSE(old.isEmpty());
+    NumberedLines(300);
+
+    for (const int cancelAt : {1, 2, 5}) {
+        SCOPED_TRACE(cancelAt);
+        const int openFiles = OpenFileCount();
+        services.Progress.CancelAtPage = cancelAt;
+        services.Progress.Pages.clear();
+        PrintToPdf(pdf, 3);
+        EXPECT_EQ(int(services.Progress.Pages.size()), cancelAt) << "the job stops at once";
+        EXPECT_EQ(ReadFileBytes(pdf), old);
+        EXPECT_EQ(FilesIn(folder), QStringList{QStringLiteral("printed.pdf")});
+        EXPECT_EQ(MessageCount(), 0u) << "a cancel is the user's choice";
+        EXPECT_EQ(OpenFileCount(), openFiles);
+        ExpectNothingLeftOver();
+    }
+
+    services.Progress.CancelAtPage.reset();
+    PrintToPdf(pdf);
+    const QString printed = PdfText(pdf);
+    EXPECT_EQ(printed.count(QStringLiteral("line 300")), 1) << "one copy, nothing left over";
+    EXPECT_EQ(FilesIn(folder), QStringList{QStringLiteral("printed.pdf")});
+}
+
+namespace {
+
+// A tmpfs of `size` mounted on `folder` for the lifetime of the object.
+class SmallDisk {
+  public:
+    SmallDisk(const QString& folder, const char* size) : folder_(QFile::encodeName(folder)) {
+        const QByteArray options = QByteArray("size=") + size;
+        mounted_ = ::mount("tmpfs", folder_.constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                           options.constData()) == 0;
+        error_ = errno;
+    }
+    ~SmallDisk() {
+        if (mounted_)
+            ::umount2(folder_.constData(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    bool Mounted() const { return mounted_; }
+    const char* Error() const { return std::strerror(error_); }
+
+  private:
+    QByteArray folder_;
+    bool mounted_ = false;
+    int error_ = 0;
+};
+
+} // namespace
+
+TEST_F(Printing, APrintThatDoesNotFitLeavesTheOldFileAndSaysWhy) {
+    const QString folder = Path("disk");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const SmallDisk disk(folder, "128k");
+    if (!disk.Mounted())
+        GTEST_SKIP() << "cannot mount a tmpfs here (" << disk.Error() << "); run as root";
+    const QString pdf = folder + QStringLiteral("/printed.pdf");
+    PrintToPdf(pdf);
+    const QByteArray old = ReadFileBytes(pdf);
+    ASSERT_FALSE(old.isEmpty());
+    ASSERT_EQ(MessageCount(), 0u);
+
+    // About half a megabyte of PDF, on a disk of 128 KB.
+    NumberedLines(20000);
+    PrintToPdf(pdf);
+    EXPECT_EQ(ReadFileBytes(pdf), old);
+    EXPECT_EQ(FilesIn(folder), QStringList{QStringLiteral("printed.pdf")});
+    ASSERT_EQ(MessageCount(), 1u);
+    EXPECT_EQ(LastMessage().Prompt, QStringLiteral("Ошибка 61: Диск заполнен\n\n") + pdf);
+    ExpectNothingLeftOver();
+}
+
+TEST_F(Printing, AFileInAMissingFolderIsNotPrintedAndSaysWhere) {
+    const QString pdf = Path("missing/printed.pdf");
+    PrintToPdf(pdf);
+    EXPECT_FALSE(QFileInfo::exists(Path("missing")));
+    ASSERT_EQ(MessageCount(), 1u);
+    EXPECT_EQ(LastMessage().Prompt, QStringLiteral("Ошибка 76: Путь не найден\n\n") + pdf);
     ExpectNothingLeftOver();
 }
 
