@@ -1,15 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "app/PrintedPages.h"
 #include "app/Printer.h"
 
 #include <QFont>
-#include <QStringList>
+#include <QList>
 
 class QPrinter;
 
-// Prints on a Qt printer: the lines gathered since the last EndDoc are laid out when the
-// document ends, broken onto new pages when a page is full and wrapped where wider than it.
+// Prints on a Qt printer: the texts gathered since the last EndDoc are laid out when the
+// document ends. When the print dialog chose a file, the job goes to a temporary file beside it
+// that replaces the file only once the whole job is written.
 class QtPrinter final : public Printer {
   public:
     explicit QtPrinter(QPrinter& printer) : printer_(printer) {}
@@ -17,14 +19,13 @@ class QtPrinter final : public Printer {
     void SetFontName(const QString& name) override;
     void SetFontSize(float points) override;
     void Print(const QString& text) override;
-    void EndDoc() override;
+    void EndDoc(PrintProgress& progress) override;
 
   private:
-    struct Line {
-        QString Text;
-        QFont Font;
-    };
+    void PrintToFile(const QString& path, const QList<PrintedText>& texts, PrintProgress& progress);
+    void PrintOnPrinter(const QList<PrintedText>& texts, PrintProgress& progress);
+
     QPrinter& printer_;
     QFont font_;
-    QList<Line> lines_;
+    QList<PrintedText> texts_;
 };

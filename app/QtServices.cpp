@@ -3,6 +3,7 @@
 
 #include "app/Failure.h"
 #include "app/FileTypes.h"
+#include "app/QtPrintProgress.h"
 #include "app/QtPrinter.h"
 #include "yrn_version.h"
 
@@ -168,6 +169,10 @@ std::optional<int> QtServices::ShowPrintDialog(const QString& title) {
 
 Printer& QtServices::GetPrinter() {
     return *qtPrinter_;
+}
+
+std::unique_ptr<PrintProgress> QtServices::BeginPrintProgress() {
+    return std::make_unique<QtPrintProgress>(DialogParent());
 }
 
 void QtServices::ShowModeless(QWidget* window) {

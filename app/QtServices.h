@@ -23,6 +23,7 @@ class QtServices : public Services {
     QString ShowFileDialog(const FileDialogRequest& request) override;
     std::optional<int> ShowPrintDialog(const QString& title) override;
     Printer& GetPrinter() override;
+    std::unique_ptr<PrintProgress> BeginPrintProgress() override;
 
     void ShowModeless(QWidget* window) override;
     void Unload(QWidget* window) override;

@@ -5,8 +5,10 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 
+class PrintProgress;
 class Printer;
 class QWidget;
 
@@ -44,6 +46,8 @@ class Services : public ProgramFacts {
     virtual std::optional<int> ShowPrintDialog(const QString& title) = 0;
     // The printer that the last print dialog chose.
     virtual Printer& GetPrinter() = 0;
+    // The progress of the print job about to end, shown while the object lives.
+    virtual std::unique_ptr<PrintProgress> BeginPrintProgress() = 0;
 
     // Windows.
     virtual void ShowModeless(QWidget* window) = 0;

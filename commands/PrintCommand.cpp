@@ -3,11 +3,13 @@
 #include "app/frmMain.h"
 
 #include "app/Failure.h"
+#include "app/PrintProgress.h"
 #include "app/Printer.h"
 #include "app/Services.h"
 #include "app/TextBox.h"
 
 #include <cstdint>
+#include <memory>
 
 void frmMain::menuPrint_Click() {
     PrintDocument();
@@ -27,9 +29,10 @@ void frmMain::PrintDocument() {
             if (copy == copies)
                 break;
         }
-        printer.EndDoc();
+        const std::unique_ptr<PrintProgress> progress = services_.BeginPrintProgress();
+        printer.EndDoc(*progress);
     } catch (const Failure& failure) {
-        // A cancelled dialog is the user's choice; every other failure is told.
+        // A cancelled dialog or job is the user's choice; every other failure is told.
         if (failure.Number() != ErrorNumber::Cancelled)
             ShowFailure(failure);
     }

@@ -5,6 +5,7 @@
 // and print dialogs, and look at what the program asked. Windows are real Qt widgets (offscreen).
 
 #include "app/Failure.h"
+#include "app/PrintProgress.h"
 #include "app/Printer.h"
 #include "app/QtServices.h"
 
@@ -14,6 +15,7 @@
 #include <QWidget>
 
 #include <deque>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -34,12 +36,39 @@ class RecordingPrinter final : public Printer {
         Calls << QStringLiteral("size:") + QString::number(double(points));
     }
     void Print(const QString& text) override { Calls << QStringLiteral("print:") + text; }
-    void EndDoc() override {
+    void EndDoc(PrintProgress&) override {
         if (FailAtEnd)
             throw Failure(ErrorNumber::PrinterError);
         Calls << QStringLiteral("end");
         ++Documents;
     }
+};
+
+// The print progress dialog as a script: the pages it was told of, and the page at which the
+// user presses "Отмена".
+struct ProgressScript {
+    std::optional<int> CancelAtPage;
+    std::vector<std::pair<int, double>> Pages; // page, fraction done
+    int Shown = 0;                             // progress objects made
+    int Open = 0;                              // progress objects alive
+};
+
+class ScriptedProgress final : public PrintProgress {
+  public:
+    explicit ScriptedProgress(ProgressScript& script) : script_(script) {
+        ++script_.Shown;
+        ++script_.Open;
+    }
+    ~ScriptedProgress() override { --script_.Open; }
+    ScriptedProgress(const ScriptedProgress&) = delete;
+    ScriptedProgress& operator=(const ScriptedProgress&) = delete;
+    bool Page(int page, double fraction) override {
+        script_.Pages.emplace_back(page, fraction);
+        return !script_.CancelAtPage || page < *script_.CancelAtPage;
+    }
+
+  private:
+    ProgressScript& script_;
 };
 
 class FakeServices final : public QtServices {
@@ -68,6 +97,7 @@ class FakeServices final : public QtServices {
                           29};
     RecordingPrinter Recorder;
     Printer* ActivePrinter = &Recorder;
+    ProgressScript Progress;
     int EndProgramCalls = 0;
     int WaitCursorsOn = 0;
     QTemporaryDir dir;
@@ -114,6 +144,9 @@ class FakeServices final : public QtServices {
     }
 
     Printer& GetPrinter() override { return *ActivePrinter; }
+    std::unique_ptr<PrintProgress> BeginPrintProgress() override {
+        return std::make_unique<ScriptedProgress>(Progress);
+    }
 
     void SetWaitCursor(QWidget* window, bool on) override {
         WaitCursorsOn += on ? 1 : -1;
