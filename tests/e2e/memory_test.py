@@ -29,15 +29,22 @@ class OutOfMemory(ProgramTest):
         self.session.key(["ctrl+o"], window)
         self.session.choose_file("Открыть", mydoc)
         window = self.session.wait_for_windows("YRN - " + mydoc)[0]
+        self.session.key(["ctrl+o"], window)
+        dialog = self.session.wait_for_windows("Открыть")[0]
+        self.session.key(["ctrl+a"], dialog)
+        self.session.type(big)
+        # The limit comes once the dialog is up and the name typed: it is the open that is
+        # short of memory, not the dialog.
         limit = (virtual_kib(self.process.pid) + headroom_mib * 1024) * 1024
         resource.prlimit(self.process.pid, resource.RLIMIT_AS, (limit, limit))
-
-        self.session.key(["ctrl+o"], window)
-        self.session.choose_file("Открыть", big)
-        outcome = self.session.wait_for(
-            lambda: next((name for _, name in self.session.windows()
-                          if name in ("YRN", "YRN - " + big)), None), "the open to end", 60)
-        self.assertIsNone(self.process.poll(), "the program goes on")
+        self.session.key(["Return"])
+        def ended():
+            if self.process.poll() is not None:
+                return f"the program ended with {self.process.returncode}"
+            return next((name for _, name in self.session.windows()
+                         if name in ("YRN", "YRN - " + big)), None)
+        outcome = self.session.wait_for(ended, "the open to end", 120)
+        self.assertIsNone(self.process.poll(), f"the program goes on ({outcome})")
         if outcome == "YRN - " + big:
             return False
         message = self.session.wait_for_windows("YRN")[0]
@@ -65,8 +72,11 @@ class OutOfMemory(ProgramTest):
             with self.subTest(headroom=headroom):
                 with open(mydoc, "wb") as f:
                     f.write(ORIGINAL)
-                failed += self.open_with_headroom(mydoc, big, headroom)
-                self.kill()
+                try:
+                    failed += self.open_with_headroom(mydoc, big, headroom)
+                finally:
+                    self.kill()
+                    self.session.gone("YRN - " + mydoc)
         self.assertGreater(failed, 0, "memory ran out at one limit at least")
 
 
