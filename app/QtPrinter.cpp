@@ -48,6 +48,11 @@ ErrorNumber OpenErrorNumber(const QString& path) {
 
 } // namespace
 
+QtPrinter::QtPrinter(QPrinter& printer) : printer_(printer) {
+    constexpr qreal Margin = 20; // millimetres
+    printer_.setPageMargins(QMarginsF(Margin, Margin, Margin, Margin), QPageLayout::Millimeter);
+}
+
 void QtPrinter::SetFontName(const QString& name) {
     font_.setFamily(name);
 }

@@ -14,7 +14,9 @@ class QPrinter;
 // that replaces the file only once the whole job is written.
 class QtPrinter final : public Printer {
   public:
-    explicit QtPrinter(QPrinter& printer) : printer_(printer) {}
+    // Gives the printer readable margins to start from (PDF and print-system printers start
+    // with a few millimetres); what the print dialog then chooses wins.
+    explicit QtPrinter(QPrinter& printer);
 
     void SetFontName(const QString& name) override;
     void SetFontSize(float points) override;

@@ -167,6 +167,34 @@ TEST_F(Printing, APdfPrinterPutsEveryCopyOnPaperWithNothingLost) {
     EXPECT_FALSE(PdfText(pdf).contains(QStringLiteral("line")));
 }
 
+TEST_F(Printing, ThePageHasReadableMargins) {
+    if (!PopplerInstalled())
+        GTEST_SKIP() << "poppler-utils not installed";
+    Editor().SetText(QStringLiteral("first\r\n") + QString(300, QLatin1Char('W')));
+    const QString pdf = Path("margins.pdf");
+    PrintToPdf(pdf);
+    // Where the words lie on the page, in points: 20 mm is 56.7 points.
+    const QString boxes =
+        ::Run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    static const QRegularExpression page(
+        QStringLiteral(R"re(<page width="([\d.]+)" height="([\d.]+)">)re"));
+    static const QRegularExpression word(QStringLiteral(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">)re"));
+    const QRegularExpressionMatch size = page.match(boxes);
+    ASSERT_TRUE(size.hasMatch()) << boxes.toStdString();
+    const double width = size.captured(1).toDouble();
+    double left = width, top = 1e9, right = 0;
+    for (const QRegularExpressionMatch& m : word.globalMatch(boxes)) {
+        left = std::min(left, m.captured(1).toDouble());
+        top = std::min(top, m.captured(2).toDouble());
+        right = std::max(right, m.captured(3).toDouble());
+    }
+    EXPECT_GE(left, 19 / 25.4 * 72);
+    EXPECT_GE(top, 19 / 25.4 * 72);
+    EXPECT_LE(right, width - 19 / 25.4 * 72) << "the wide line wraps inside the right margin";
+    EXPECT_GT(right, width - 40 / 25.4 * 72) << "and uses the width up to it";
+}
+
 TEST_F(Printing, TheProgressHearsOfEveryPageInOrder) {
     if (!PopplerInstalled())
         GTEST_SKIP() << "poppler-utils not installed";
