@@ -40,6 +40,7 @@ class Watcher:
         self.window = None
         self.damage = None
         self.queue = []   # (arrival time, event) read but not yet taken
+        self.last_paint = None
         self._ping = 0
 
     def close(self):
@@ -73,19 +74,25 @@ class Watcher:
             if left <= 0:
                 return None
             self._read(left)
-        return self.queue.pop(0)
+        got = self.queue.pop(0)
+        if self.is_repaint(got[1]):
+            self.last_paint = got[0]
+        return got
 
     def is_repaint(self, event):
         return event.type == self.x.extension_event.DamageNotify and event.damage == self.damage
 
-    def settle(self, quiet=0.9, after_paint=0.03, timeout=30):
-        """Waits for a calm moment to send the next key: just after a repaint (a caret blink,
-        whose next one is then 0.4 s away or more) or after `quiet` seconds without any (longer
-        than a blinking caret stays on)."""
+    def settle(self, quiet=0.9, after_paint=0.1, fresh=0.25, timeout=30):
+        """Waits for a calm moment to send the next key: `after_paint` (a brisk typist's pause)
+        after a repaint that came at most `fresh` seconds ago or comes now: the answer to the
+        last key or a caret blink, and either way the caret's next blink is 0.4 s away or more.
+        Or else after `quiet` seconds without any (longer than a blinking caret stays on)."""
         start = time.perf_counter()
-        last = None
         while True:
             now = time.perf_counter()
+            last = self.last_paint
+            if last is not None and last < start - fresh:
+                last = None
             if last is not None and now - last >= after_paint:
                 return
             if last is None and now - start >= quiet:
@@ -93,9 +100,7 @@ class Watcher:
             if now - start > timeout:
                 raise Timeout("the window never became calm")
             wait = (last + after_paint) if last is not None else (start + quiet)
-            got = self.next(min(wait, start + timeout))
-            if got and self.is_repaint(got[1]):
-                last = got[0]
+            self.next(min(wait, start + timeout))
 
     def calm(self, span=1.5, gap=0.3, timeout=180):
         """Waits until the window repaints at most at a caret's blinking pace: `span` seconds in
