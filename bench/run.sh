@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds and runs the benchmarks: each figure stands beside its floor, measured in the same run.
+# Builds and runs the benchmarks: each figure stands beside its floor or its peers, measured in
+# the same run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -7,3 +8,4 @@ bash scripts/build.sh build-bench -DCMAKE_BUILD_TYPE=Release -DYRN_BUILD_BENCH=O
 build-bench/bench/yrn_bench --benchmark_min_time=0.2 "$@"
 /usr/bin/python3 bench/startup.py "$PWD/build-bench/yrn" "$PWD/build-bench/bench/yrn_bare_window" 10
 /usr/bin/python3 bench/memory.py "$PWD/build-bench/yrn" 10
+/usr/bin/python3 bench/latency.py "$PWD/build-bench/yrn"
