@@ -11,6 +11,8 @@ packages=(
   libgtest-dev libbenchmark-dev clang-14 libfuzzer-14-dev
   xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick
   poppler-utils python3 python3-xlib
+  # The latency benchmark: an accessibility bus and client, and the peer editors it measures.
+  dbus at-spi2-core python3-pyatspi featherpad l3afpad
   desktop-file-utils appstream debootstrap
 )
 
