@@ -50,6 +50,7 @@ class Yrn(Editor):
     def __init__(self, program):
         super().__init__()
         self.program = program
+        self.linked = _linked(program)
 
     def launch(self, session, env, folder, document):
         home = os.path.join(folder, "yrn")
@@ -58,11 +59,31 @@ class Yrn(Editor):
             shutil.copy(self.program, os.path.join(home, "yrn"))
             with open(os.path.join(home, "key.log"), "wb") as f:
                 f.write(b"key\r\n")
+        # Libraries that the program finds beside itself (a relative run path) are not beside
+        # the copy: it is pointed at them.
+        own = os.path.dirname(os.path.realpath(self.program)) + os.sep
+        beside = sorted({os.path.dirname(p) for p in self.linked.values() if p.startswith(own)})
+        if beside:
+            env = dict(env, LD_LIBRARY_PATH=":".join(beside))
         self._spawn([os.path.join(home, "yrn")], env, home)
         window = session.wait_for_windows("YRN", timeout=60)[0]
         session.key(["ctrl+o"], window)
         session.choose_file("Открыть", document, timeout=60)
         return session.wait_for_windows("YRN - " + document, timeout=300)[0]
+
+    def editor_library(self):
+        return next((p for name, p in self.linked.items() if "qscintilla" in name), "?")
+
+
+def _linked(program):
+    """The shared libraries the program loads, by name, as the dynamic linker finds them."""
+    found = {}
+    listing = subprocess.run(["ldd", program], capture_output=True, text=True).stdout
+    for line in listing.splitlines():
+        name, arrow, rest = line.strip().partition(" => ")
+        if arrow and rest.startswith("/"):
+            found[name] = rest.split(" (")[0]
+    return found
 
 
 class FeatherPad(Editor):

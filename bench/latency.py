@@ -130,6 +130,9 @@ def main():
         programs = [p for p in programs if p.name in args.editors.split(",")]
     sizes = args.sizes.split(",")
     run = Run([p.name for p in programs], [SIZES[k][0] for k in sizes])
+    for p in programs:
+        if isinstance(p, editors.Yrn):
+            run.notes.append(f"YRN: {p.program}, its editor component {p.editor_library()}.")
     started = time.monotonic()
     folder = tempfile.mkdtemp(prefix="yrn-latency-")
     try:
