@@ -98,7 +98,10 @@ def measure_mode(run, programs, mode, folder, made, keys):
         access = Accessibility(env)
         env = access.env
     else:
-        env["NO_AT_BRIDGE"] = "1"  # GTK: no looking for an accessibility bus
+        # No session bus, and none started on demand (D-Bus's X11 autolaunch would start one,
+        # and on it the accessibility bus); GTK does not look for one either.
+        env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + os.path.join(folder, "no-bus")
+        env["NO_AT_BRIDGE"] = "1"
     try:
         for key, (cp1251, utf8, text) in made.items():
             size = SIZES[key][0]
