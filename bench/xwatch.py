@@ -6,7 +6,7 @@ import os
 import select
 import time
 
-from Xlib import X, XK, Xatom, display
+from Xlib import X, XK, display
 from Xlib.ext import damage, xfixes, xtest
 from Xlib.protocol import event as xevent
 
@@ -48,8 +48,6 @@ class Watcher:
 
     def attach(self, window):
         """Watches `window` (a top-level window of the program) for repaints."""
-        if self.damage is not None:
-            self.x.damage_destroy(self.damage)
         self.window = self.x.create_resource_object("window", window.id)
         self.damage = self.window.damage_create(damage.DamageReportRawRectangles)
         self.x.sync()
