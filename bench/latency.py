@@ -9,6 +9,7 @@ Usage: latency.py YRN [--sizes 1K,1M,10M,50M] [--keys N] [--editors YRN,featherp
 import argparse
 import os
 import shutil
+import signal
 import sys
 import tempfile
 import time
@@ -122,6 +123,8 @@ def measure_mode(run, programs, mode, folder, made, keys):
 
 
 def main():
+    # Ended from outside (a time limit): still close the programs, the X servers and the buses.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("program")
     parser.add_argument("--sizes", default="1K,1M,10M,50M")
