@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Builds and runs the benchmarks: each figure stands beside its floor, measured in the same run.
+# Builds and runs the benchmarks: each figure stands beside its floor or its peers, measured in
+# the same run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh build-bench -DCMAKE_BUILD_TYPE=Release -DYRN_BUILD_BENCH=ON -DYRN_BUILD_TESTS=OFF
 build-bench/bench/yrn_bench --benchmark_min_time=0.2 "$@"
+# Printing 1 and 10 MB beside its floor (add --benchmark_filter=. for 999 copies, minutes long).
+build-bench/bench/yrn_print_bench --benchmark_min_time=0.2 --benchmark_filter='Print(Floor|Document)'
 /usr/bin/python3 bench/startup.py "$PWD/build-bench/yrn" "$PWD/build-bench/bench/yrn_bare_window" 10
 /usr/bin/python3 bench/memory.py "$PWD/build-bench/yrn" 10
+/usr/bin/python3 bench/latency.py "$PWD/build-bench/yrn"

@@ -20,6 +20,8 @@ test_packages=(
   xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick
   poppler-utils python3 python3-xlib
   dbus-daemon dbus-bin at-spi2-core python3-pyatspi
+  # The latency benchmark's peer editors.
+  featherpad l3afpad
   desktop-file-utils appstream debootstrap lintian
 )
 

@@ -1,0 +1,121 @@
+"""What a user does in an open document, each timed from the key press to the result the user
+waits for: a typed letter and the commands to its repaint, Copy to the text pasteable in
+another program, Save to the file on disk and the program answering again."""
+
+from xwatch import identity
+
+# The letter typed: "о", the most frequent Russian letter (its X keysym).
+TYPED_KEYSYM = 0x6cf
+TYPED = "о"
+
+
+class Gestures:
+    def __init__(self, session, watcher, window, editor):
+        self.session = session
+        self.watch = watcher
+        self.window = window
+        self.editor = editor
+        geometry = window.get_geometry()
+        self.width, self.height = geometry.width, geometry.height
+
+    def ready(self):
+        """Waits until the program has handled every key sent so far (two pings: a toolkit may
+        answer the first before it handles the input queued with it) and for a calm moment."""
+        self.watch.ping()
+        self.watch.ping()
+        self.watch.settle()
+
+    def untimed(self, key, modifiers=()):
+        self.watch.press(key, modifiers)
+        self.ready()
+
+    def timed(self, key, modifiers=()):
+        """Seconds from the key press to the window's next repaint."""
+        self.ready()
+        return self.watch.until_repaint(self.watch.press(key, modifiers))
+
+    def focus(self):
+        self.session.key(["shift"], self.window)  # xdotool gives the window the keyboard
+        self.ready()
+
+    def type_keys(self, count):
+        return [self.timed(TYPED_KEYSYM) for _ in range(count)]
+
+    def to_end(self):
+        self.untimed("End", ["Control_L"])
+
+    def to_middle(self, lines):
+        """Puts the caret on a line in the middle of the text. A short text is all on the
+        screen: Ctrl+Home and Down. In a long one, a click on the scroll bar level with the
+        window's middle brings the middle of the text into view, and a click in the middle of
+        the view puts the caret there. Where the keys went is read from the saved file
+        afterwards (see `located`)."""
+        if lines <= 20:
+            self.watch.press("Home", ["Control_L"])
+            for _ in range(lines // 2):
+                self.watch.press("Down")
+            self.ready()
+            return
+        self.watch.click(self.width - 6, self.height // 2, self.editor.jump_button)
+        self.ready()
+        self.watch.click(self.width // 2, self.height // 2)
+        self.ready()
+
+    def ctrl_end(self, count):
+        samples = []
+        for _ in range(count):
+            self.untimed("Home", ["Control_L"])
+            samples.append(self.timed("End", ["Control_L"]))
+        return samples
+
+    def select_all(self, count):
+        samples = []
+        for _ in range(count):
+            self.untimed("Home", ["Control_L"])
+            samples.append(self.timed("a", ["Control_L"]))
+        return samples
+
+    def copy(self, count, least_bytes):
+        """Ctrl+C with everything selected; (taken, delivered) samples: the program holds the
+        clipboard, and another client has received at least `least_bytes` of its text."""
+        samples = []
+        for _ in range(count):
+            self.ready()
+            taken, delivered, size = self.watch.until_clipboard(
+                self.watch.press("c", ["Control_L"]))
+            if size < least_bytes:
+                raise RuntimeError(f"{self.editor.name} put {size} bytes on the clipboard, "
+                                   f"expected at least {least_bytes}")
+            samples.append((taken, delivered))
+        return samples
+
+    def save(self, path):
+        """Ctrl+S: seconds until `path` is written and the program answers again."""
+        self.ready()
+        before = identity(path)
+        return self.watch.until_file(path, before, self.watch.press("s", ["Control_L"]))
+
+    def type_and_save(self, count, path):
+        """Ctrl+End, one letter, Ctrl+S, `count` times; the save's seconds each time."""
+        samples = []
+        for _ in range(count):
+            self.to_end()
+            self.untimed(TYPED_KEYSYM)
+            samples.append(self.save(path))
+        return samples
+
+
+def located(original, saved):
+    """Where the first typed letter went, as a fraction of the text: the first place where the
+    saved text differs from the original (line ends set aside, as an editor may change them)."""
+    a = original.replace("\r\n", "\n")
+    b = saved.replace("\r\n", "\n")
+    n = min(len(a), len(b))
+    low, high = 0, n
+    while low < high:  # the longest common beginning, by halves
+        mid = (low + high + 1) // 2
+        if a[:mid] == b[:mid]:
+            low = mid
+        else:
+            high = mid - 1
+    return low / max(len(a), 1)

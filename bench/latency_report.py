@@ -1,0 +1,77 @@
+"""The figures of one latency run and their markdown table, with the notes that explain them:
+where the middle keys went, what the accessibility client received, what stopped."""
+
+import statistics
+import subprocess
+
+MEASURES = ("keystroke at the end", "keystroke in the middle", "Ctrl+End", "Select all (Ctrl+A)",
+            "Copy: clipboard taken", "Copy: text received by another client",
+            "Save: file written, program answering")
+MODES = (("off", "off"), ("on", "client listening"))
+
+
+class Run:
+    def __init__(self, editors, sizes):
+        self.editors = editors   # names, YRN first
+        self.sizes = sizes       # names, smallest first
+        self.samples = {}        # (measure, size, mode) -> {editor: [seconds]}
+        self.middle = {}         # (editor, size, mode) -> share of the text before the keys
+        self.events = {}         # (editor, size) -> {event type: count}
+        self.notes = []
+
+    def add(self, measure, size, mode, editor, values):
+        self.samples.setdefault((measure, size, mode), {})[editor] = values
+
+
+def _ms(value):
+    return f"{value:.1f}" if value < 10 else f"{value:.0f}"
+
+
+def cell(values):
+    if not values:
+        return "—"
+    ms = [v * 1000 for v in values]
+    return f"{_ms(statistics.median(ms))} ({_ms(max(ms))})"
+
+
+def table(run):
+    names = run.editors
+    lines = ["| measure | size | accessibility | " + " | ".join(names) + " |",
+             "| --- | --- | --- | " + " | ".join("---" for _ in names) + " |"]
+    for measure in MEASURES:
+        for mode, mode_name in MODES:
+            for size in run.sizes:
+                found = run.samples.get((measure, size, mode))
+                if not found:
+                    continue
+                count = max(len(v) for v in found.values())
+                lines.append(f"| {measure} (n={count}) | {size} | {mode_name} | "
+                             + " | ".join(cell(found.get(n)) for n in names) + " |")
+    return "\n".join(lines)
+
+
+def _version(name):
+    found = subprocess.run(["dpkg-query", "-W", "-f", "${Version}", name],
+                           capture_output=True, text=True)
+    return f" {found.stdout}" if found.returncode == 0 and found.stdout else ""
+
+
+def notes(run):
+    lines = []
+    peers = [n for n in run.editors if n != "YRN"]
+    if peers:
+        lines.append("Peers: " + ", ".join(n + _version(n) for n in peers)
+                     + ", their windows resized to YRN's; each opens the same text as UTF-8.")
+    for name in run.editors:
+        places = [f"{size} {run.middle[(name, size, mode)]:.0%}"
+                  for size in run.sizes for mode, _ in MODES if (name, size, mode) in run.middle]
+        if places:
+            lines.append(f"{name}: the middle keys went in at " + ", ".join(places)
+                         + " of the text (off, then on, for each size).")
+    for name in run.editors:
+        counts = [f"{size} {sum(run.events[(name, size)].values())}"
+                  for size in run.sizes if (name, size) in run.events]
+        if counts:
+            lines.append(f"{name}: events received by the accessibility client in each run: "
+                         + ", ".join(counts) + ".")
+    return lines + run.notes
