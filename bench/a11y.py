@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Accessibility turned on for programs on a private X server: a D-Bus session, at-spi2-core's
 accessibility bus, and a listening client (a11y_listener.py) whose received events are counted."""
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Test documents of a given size: lines of mixed Russian and Latin text of the lengths people
 write (a few words to a long sentence), CR LF line ends. The same text is written twice: as
 Windows-1251 bytes for YRN and as UTF-8 for the other editors."""

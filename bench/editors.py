@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The editors measured side by side, and how each is started with a document open: YRN from a
 program folder of its own (its key file beside it) through its open dialog, as a user opens a
 file; the peers with the file on their command line."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """What a user does in an open document, each timed from the key press to the result the user
 waits for: a typed letter and the commands to its repaint, Copy to the text pasteable in
 another program, Save to the file on disk and the program answering again."""

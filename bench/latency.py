@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """What a user feels, through the real programs on a private X server, YRN beside the peer
 editors installed here, all in the same run: a typed letter at the end and in the middle of 1 KB
 to 50 MB documents, from the key press to the repaint, with accessibility off and with an

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The figures of one latency run and their markdown table, with the notes that explain them:
 where the middle keys went, what the accessibility client received, what stopped."""
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A second X client that watches a program's window the way a user's eye would: keys sent
 through XTest, repaints seen as DAMAGE events on the window, "the program answers again" seen
 as its reply to a _NET_WM_PING, and the clipboard read back as another program pastes it."""
