@@ -78,8 +78,11 @@ class DocumentRef {
 // an editor of its own, since making one resets the display state of the editor that makes it.
 long BuildDocument(QByteArrayView utf8) {
     static QsciScintillaBase* maker = new QsciScintillaBase;
+    // Room beyond the text, so that the first keys typed do not move the whole text to a larger
+    // buffer (untouched, the room takes no memory).
+    const qsizetype room = utf8.size() / 8 + 64 * 1024;
     auto* loader = reinterpret_cast<ILoader*>(maker->SendScintilla(
-        QsciScintillaBase::SCI_CREATELOADER, static_cast<unsigned long>(utf8.size() + 1),
+        QsciScintillaBase::SCI_CREATELOADER, static_cast<unsigned long>(utf8.size() + room),
         long(QsciScintillaBase::SC_DOCUMENTOPTION_STYLES_NONE)));
     if (!loader)
         throw std::bad_alloc();
