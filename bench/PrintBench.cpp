@@ -106,6 +106,8 @@ QList<QStringList> PagesOf(const QString& text, int copies, QPrinter& printer, q
 void PrintFloor(benchmark::State& state, const QString& text, int copies) {
     QPrinter printer(QPrinter::HighResolution);
     PdfOutput(printer, "floor.pdf");
+    // The same page as the program's: its printer sets the margins it starts from.
+    const QtPrinter samePage(printer);
     qreal ascent = 0;
     const QList<QStringList> pages = PagesOf(text, copies, printer, &ascent);
     const qreal spacing = QFontMetricsF(QFont(PrinterFont(), &printer), &printer).lineSpacing();
