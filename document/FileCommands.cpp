@@ -24,7 +24,8 @@ const QString NewFileName = QStringLiteral("Новый файл");
 } // namespace
 
 bool frmMain::TextChanged() const {
-    return DocumentChanged(*txtFile, SavedText);
+    return DocumentChanged(
+        txtFile->EditedSinceMarked(), [this] { return txtFile->Utf8View(); }, SavedText);
 }
 
 void frmMain::ApplyCaption() {

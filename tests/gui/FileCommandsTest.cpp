@@ -496,7 +496,7 @@ TEST(SavedText, ComparesWithTheEditorTextExactlyWhateverItHolds) {
         EXPECT_EQ(store.Text(), saved);
         for (const QString& shown : texts) {
             editor.SetText(shown);
-            EXPECT_EQ(store.EqualsEditorText(editor), shown == saved)
+            EXPECT_EQ(store.EqualsUtf8(editor.Utf8View()), shown == saved)
                 << saved.toStdString() << " / " << shown.toStdString();
         }
     }
@@ -504,9 +504,9 @@ TEST(SavedText, ComparesWithTheEditorTextExactlyWhateverItHolds) {
     SavedTextStore fromFile;
     fromFile.AssignBytes(QByteArray("\xc6\xe0\x98", 3));
     editor.SetText(QStringLiteral("Жа\u0098"));
-    EXPECT_TRUE(fromFile.EqualsEditorText(editor));
+    EXPECT_TRUE(fromFile.EqualsUtf8(editor.Utf8View()));
     editor.SetText(QStringLiteral("Жа"));
-    EXPECT_FALSE(fromFile.EqualsEditorText(editor));
+    EXPECT_FALSE(fromFile.EqualsUtf8(editor.Utf8View()));
 }
 
 TEST_F(FileCommands, AFileThatLooksLikeUtf8OpensOnlyAfterAsking) {

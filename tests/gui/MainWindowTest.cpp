@@ -2,6 +2,7 @@
 #include "support/MainWindowFixture.h"
 
 #include "app/FileTypes.h"
+#include "app/Utf8Compare.h"
 
 #include <QMenu>
 #include <QMenuBar>
@@ -171,7 +172,7 @@ TEST_F(MainWindow, TheEditorGivesBackEveryTextExactly) {
     const QString all = AllCodePageCharacters();
     Editor().SetText(all);
     EXPECT_EQ(Editor().Text(), all);
-    EXPECT_TRUE(Editor().TextEquals(all));
+    EXPECT_TRUE(Utf8Equals(Editor().Utf8View(), all));
     EXPECT_EQ(Editor().TextLength(), 256);
 
     const QString pieces[] = {QStringLiteral("\r"),     QStringLiteral("\n"),
@@ -186,14 +187,14 @@ TEST_F(MainWindow, TheEditorGivesBackEveryTextExactly) {
             text += pieces[random.bounded(int(std::size(pieces)))];
         Editor().SetText(text);
         ASSERT_EQ(Editor().Text(), text) << "round " << round;
-        ASSERT_TRUE(Editor().TextEquals(text));
+        ASSERT_TRUE(Utf8Equals(Editor().Utf8View(), text));
         EXPECT_EQ(Editor().TextLength(), text.size());
         if (!text.isEmpty()) {
             QString other = text;
             other[other.size() - 1] = QChar(u'x');
-            EXPECT_EQ(Editor().TextEquals(other), other == text);
-            EXPECT_FALSE(Editor().TextEquals(text + QStringLiteral("x")));
-            EXPECT_FALSE(Editor().TextEquals(text.left(text.size() - 1)));
+            EXPECT_EQ(Utf8Equals(Editor().Utf8View(), other), other == text);
+            EXPECT_FALSE(Utf8Equals(Editor().Utf8View(), text + QStringLiteral("x")));
+            EXPECT_FALSE(Utf8Equals(Editor().Utf8View(), text.left(text.size() - 1)));
         }
     }
 }
