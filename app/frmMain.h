@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <optional>
+#include <span>
 
 class Failure;
 class QAction;
@@ -49,15 +50,12 @@ class frmMain final : public QMainWindow {
     QAction* menuOpen = nullptr;
     QAction* menuSave = nullptr;
     QAction* menuSaveAs = nullptr;
-    QAction* menuSeparx = nullptr;
     QAction* menuPrint = nullptr;
-    QAction* menuSepary = nullptr;
     QAction* menuExit = nullptr;
     QAction* menuEdit = nullptr;
     QAction* menuCut = nullptr;
     QAction* menuCopy = nullptr;
     QAction* menuPaste = nullptr;
-    QAction* menuSepar2 = nullptr;
     QAction* menuSelect = nullptr;
     QAction* menuPasted = nullptr;
     QAction* menuDate = nullptr;
@@ -67,6 +65,21 @@ class frmMain final : public QMainWindow {
     QAction* menuKey = nullptr;
     QAction* menuHelp = nullptr;
     QAction* menuAbout = nullptr;
+
+    // Whether a menu item can be chosen from the start, or once a document exists.
+    enum class MenuEnabled { AtStart, WithDocument };
+    // One row of the menu bar, top to bottom as the user sees it. A caption "-" is a separator,
+    // which has a name but no member.
+    struct MenuRow {
+        QAction* frmMain::*Item;
+        const char* Name;
+        QAction* frmMain::*Parent; // nullptr: a menu on the menu bar
+        const char16_t* Caption;
+        QKeyCombination Shortcut;
+        MenuEnabled Enabled;
+        void (frmMain::*Click)();
+    };
+    static std::span<const MenuRow> MenuTable();
 
     // The client area below the menu bar, which the editor covers.
     QWidget* ClientArea() const { return client_; }

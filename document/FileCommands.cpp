@@ -41,8 +41,9 @@ void frmMain::ShowEditor() {
 }
 
 void frmMain::EnableDocumentMenus() {
-    for (QAction* item : {menuEdit, menuPasted, menuSave, menuSaveAs, menuPrint, menuCrypt})
-        item->setEnabled(true);
+    for (const MenuRow& row : MenuTable())
+        if (row.Enabled == MenuEnabled::WithDocument)
+            (this->*row.Item)->setEnabled(true);
 }
 
 bool frmMain::ConfirmCodePageLoss(const QString& text) {

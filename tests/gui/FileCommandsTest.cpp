@@ -24,12 +24,18 @@ QString Reason(int error) {
     return QStringLiteral("Причина: %1.\n\n").arg(QString::fromLocal8Bit(std::strerror(error)));
 }
 
+// Every item that the menu table enables once a document exists, found by its name.
 bool DocumentItemsEnabled(const frmMain& window) {
-    for (QAction* item : {window.menuEdit, window.menuPasted, window.menuSave, window.menuSaveAs,
-                          window.menuPrint, window.menuCrypt})
-        if (!item->isEnabled())
+    int items = 0;
+    for (const frmMain::MenuRow& row : frmMain::MenuTable()) {
+        if (row.Enabled != frmMain::MenuEnabled::WithDocument)
+            continue;
+        const auto* item = window.findChild<QAction*>(QString::fromLatin1(row.Name));
+        if (!item || !item->isEnabled())
             return false;
-    return true;
+        ++items;
+    }
+    return items > 0;
 }
 
 } // namespace

@@ -98,6 +98,33 @@ TEST_F(MainWindow, MenuBarAsTheUserSeesIt) {
     }
 }
 
+// The items the menu table enables with a document are exactly those the user sees disabled at
+// start, and the first document leaves no item of the menu bar disabled.
+TEST_F(MainWindow, TheFirstDocumentEnablesWhatTheTableSays) {
+    QStringList disabledAtStart;
+    for (const ExpectedMenu& menu : ExpectedMenuBar()) {
+        if (!menu.enabled)
+            disabledAtStart << QString::fromLatin1(menu.name);
+        for (const ExpectedItem& item : menu.items)
+            if (!item.enabled)
+                disabledAtStart << QString::fromLatin1(item.name);
+    }
+    QStringList withDocument;
+    for (const frmMain::MenuRow& row : frmMain::MenuTable())
+        if (row.Enabled == frmMain::MenuEnabled::WithDocument)
+            withDocument << QString::fromLatin1(row.Name);
+    disabledAtStart.sort();
+    withDocument.sort();
+    EXPECT_EQ(withDocument, disabledAtStart);
+
+    NewDocument(Path("first.yrn"));
+    for (QAction* action : window->findChildren<QAction*>()) {
+        if (action->objectName().startsWith(u"menu")) {
+            EXPECT_TRUE(action->isEnabled()) << action->objectName().toStdString();
+        }
+    }
+}
+
 TEST_F(MainWindow, StartsCentredWithTheClientSizeAndNoEditor) {
     EXPECT_EQ(window->windowTitle(), QStringLiteral("YRN"));
     EXPECT_EQ(window->ClientArea()->size(), QSize(800, 601));
