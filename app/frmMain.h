@@ -122,6 +122,9 @@ class frmMain final : public QMainWindow {
     void ApplyCaption();
     void ShowEditor();
     void EnableDocumentMenus();
+    // After a successful New, Open or Save As: `path`, as written or read (`stamp`), is the
+    // document's file, the caption says so, the editor is shown and the document menus enabled.
+    void UseDocumentFile(const QString& path, const FileStamp& stamp);
     // The save question before a changed text would be left; false when the command must stop.
     bool AskSaveBeforeLeaving();
     // Saves the editor text to DocumentPath; false, after a message, when it was not saved.
