@@ -8,6 +8,7 @@
 #include "app/PrintProgress.h"
 #include "app/Printer.h"
 #include "app/QtServices.h"
+#include "cipher/mdlCrypto.h"
 
 #include <gtest/gtest.h>
 
@@ -103,7 +104,8 @@ class FakeServices final : public QtServices {
     QTemporaryDir dir;
 
     QString ProgramDir() const { return dir.path(); }
-    QString KeyPath() const { return dir.path() + QStringLiteral("/key.log"); }
+    // Where the program looks for its key, by the program's own rule.
+    QString KeyPath() const { return KeyPathOf(AppPath()); }
 
     QString AppPath() const override { return dir.path(); }
     VersionRecord AppVersion() const override { return Version; }
