@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/MainWindowFixture.h"
 
+#include "app/QtServices.h"
+
 #include <QDate>
 #include <QRegularExpression>
 
