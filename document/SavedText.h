@@ -19,7 +19,6 @@ class SavedTextStore final {
     void AssignBytes(QByteArray bytes);
 
     QString Text() const;
-    bool IsEmpty() const { return text_ ? text_->isEmpty() : bytes_.isEmpty(); }
     // Whether `utf8` (the editor's whole text) is this text, by 16-bit code, compared in place.
     bool EqualsUtf8(QByteArrayView utf8) const;
 
