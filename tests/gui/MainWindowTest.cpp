@@ -127,7 +127,7 @@ TEST_F(MainWindow, TheFirstDocumentEnablesWhatTheTableSays) {
 
 TEST_F(MainWindow, StartsCentredWithTheClientSizeAndNoEditor) {
     EXPECT_EQ(window->windowTitle(), QStringLiteral("YRN"));
-    EXPECT_EQ(window->ClientArea()->size(), QSize(800, 601));
+    EXPECT_EQ(ClientArea()->size(), QSize(800, 601));
     EXPECT_FALSE(Editor().isVisible());
     EXPECT_TRUE(Editor().Text().isEmpty());
     EXPECT_FALSE(window->windowIcon().isNull());
@@ -186,12 +186,12 @@ TEST_F(MainWindow, TheEditorCoversTheClientAreaAtEverySize) {
                        QSize(1, 1), QSize(640, 480)}) {
         window->resize(size);
         QCoreApplication::processEvents();
-        EXPECT_EQ(Editor().geometry(), QRect(QPoint(0, 0), window->ClientArea()->size()))
+        EXPECT_EQ(Editor().geometry(), QRect(QPoint(0, 0), ClientArea()->size()))
             << size.width() << "x" << size.height();
     }
     window->showMaximized();
     QCoreApplication::processEvents();
-    EXPECT_EQ(Editor().geometry(), QRect(QPoint(0, 0), window->ClientArea()->size()));
+    EXPECT_EQ(Editor().geometry(), QRect(QPoint(0, 0), ClientArea()->size()));
     window->showNormal();
 }
 
@@ -281,7 +281,7 @@ TEST_F(MainWindow, ClosingTheWindowGoesThroughExit) {
 TEST_F(MainWindow, AFailureThatNoCommandHandlesIsShownAndTheProgramGoesOn) {
     TypedDocument(Path("doc.txt"), QStringLiteral("text"));
     QFile::remove(services.KeyPath());
-    window->menuCrypt->trigger();
+    Menu("menuCrypt")->trigger();
     ASSERT_EQ(MessageCount(), 1u);
     EXPECT_TRUE(LastMessage().Prompt.startsWith(QStringLiteral("Ошибка 53: Файл не найден")));
     EXPECT_TRUE(LastMessage().Prompt.contains(services.KeyPath()));
