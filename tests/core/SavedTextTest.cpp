@@ -32,8 +32,8 @@ TEST(Utf8Equals, TellsEachTextFromItsNeighbours) {
         const QString text = RandomText(random, random.bounded(60));
         const QByteArray utf8 = text.toUtf8();
         ASSERT_TRUE(Utf8Equals(utf8, text)) << "round " << round;
-        EXPECT_FALSE(Utf8Equals(utf8, text + QStringLiteral("x")));
-        EXPECT_FALSE(Utf8Equals(utf8 + "x", text));
+        EXPECT_FALSE(Utf8Equals(utf8, QString(text + QStringLiteral("x"))));
+        EXPECT_FALSE(Utf8Equals(QByteArray(utf8 + "x"), text));
         if (!text.isEmpty()) {
             EXPECT_FALSE(Utf8Equals(utf8, text.left(text.size() - 1)));
             EXPECT_FALSE(Utf8Equals(utf8.left(utf8.size() - 1), text));

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/MainWindowFixture.h"
+#include "support/TextLiteral.h"
 
 #include "app/QtServices.h"
 
@@ -22,12 +23,12 @@ TEST_F(EditCommands, EachCommandOverTheEditorStates) {
     struct Row {
         const char* name;
         const char* item;
-        QString text;
+        TextLiteral text;
         int selStart;
         int selLength;
-        QString clipboard;
-        QString textAfter;
-        QString clipboardAfter;
+        TextLiteral clipboard;
+        TextLiteral textAfter;
+        TextLiteral clipboardAfter;
         int caretAfter;
     } rows[] = {
         {"copy, no selection", "menuCopy", "abc", 1, 0, "old", "abc", "", 1},

@@ -123,7 +123,8 @@ TEST_F(FaultInjection, EveryFileStepFailsSafely) {
         {"Сохранить", 0, WriteFaults(), [this] { Menu("menuSave")->trigger(); }},
         {"Сохранить как...", 0, WriteFaults(),
          [this] {
-             services.FileDialogAnswers.push_back(services.dir.filePath("other.txt"));
+             services.FileDialogAnswers.push_back(
+                 services.dir.filePath(QStringLiteral("other.txt")));
              Menu("menuSaveAs")->trigger();
          }},
         {"Выход, да", 1, WriteFaults(),
@@ -134,13 +135,15 @@ TEST_F(FaultInjection, EveryFileStepFailsSafely) {
         {"Создать, нет", 1, SmallWriteFaults(),
          [this] {
              services.MsgBoxAnswers.push_back(MsgBoxAnswer::No);
-             services.FileDialogAnswers.push_back(services.dir.filePath("other.txt"));
+             services.FileDialogAnswers.push_back(
+                 services.dir.filePath(QStringLiteral("other.txt")));
              Menu("menuNew")->trigger();
          }},
         {"Открыть, нет", 1, ReadFaults(),
          [this] {
              services.MsgBoxAnswers.push_back(MsgBoxAnswer::No);
-             services.FileDialogAnswers.push_back(services.dir.filePath("other.txt"));
+             services.FileDialogAnswers.push_back(
+                 services.dir.filePath(QStringLiteral("other.txt")));
              Menu("menuOpen")->trigger();
          }},
         {"Зашифровать / расшифровать",
@@ -154,7 +157,8 @@ TEST_F(FaultInjection, EveryFileStepFailsSafely) {
         {"Сохранить, на месте", 0, InPlaceFaults(), [this] { Menu("menuSave")->trigger(); }, true},
         {"Сохранить как..., на месте", 0, InPlaceFaults(),
          [this] {
-             services.FileDialogAnswers.push_back(services.dir.filePath("other.txt"));
+             services.FileDialogAnswers.push_back(
+                 services.dir.filePath(QStringLiteral("other.txt")));
              Menu("menuSaveAs")->trigger();
          },
          true},
@@ -167,7 +171,8 @@ TEST_F(FaultInjection, EveryFileStepFailsSafely) {
         {"Создать, нет, на месте", 1, SmallInPlaceFaults(),
          [this] {
              services.MsgBoxAnswers.push_back(MsgBoxAnswer::No);
-             services.FileDialogAnswers.push_back(services.dir.filePath("other.txt"));
+             services.FileDialogAnswers.push_back(
+                 services.dir.filePath(QStringLiteral("other.txt")));
              Menu("menuNew")->trigger();
          },
          true},

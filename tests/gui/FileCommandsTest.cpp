@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/MainWindowFixture.h"
+#include "support/TextLiteral.h"
 
 #include "app/CodePage.h"
 
@@ -354,7 +355,7 @@ TEST_F(FileCommands, FailuresOfOpenNewAndSaveAsAreShownAndChangeNothing) {
     struct Row {
         const char* name;
         const char* item;
-        QString answer;
+        TextLiteral answer;
         int number;
     };
     std::vector<Row> rows = {

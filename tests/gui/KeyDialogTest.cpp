@@ -177,7 +177,8 @@ TEST_F(KeyDialog, AKeyThatTheTransformWouldRefuseIsNotSaved) {
          QStringLiteral("Ошибка 11: Деление на ноль\n\nКлюч пуст")},
         {"32768 bytes", QString(32768, QLatin1Char('k')),
          QStringLiteral("Ошибка 6: Переполнение\n\nКлюч длиннее 32\u00A0767 байт.")},
-        {"32768 bytes before a second line", QString(32768, QLatin1Char('k')) + "\r\nx",
+        {"32768 bytes before a second line",
+         QString(32768, QLatin1Char('k')) + QStringLiteral("\r\nx"),
          QStringLiteral("Ошибка 6: Переполнение\n\nКлюч длиннее 32\u00A0767 байт.")},
         {"32767 bytes", QString(32767, QLatin1Char('k')), {}},
     };

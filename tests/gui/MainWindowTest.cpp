@@ -220,7 +220,7 @@ TEST_F(MainWindow, TheEditorGivesBackEveryTextExactly) {
             QString other = text;
             other[other.size() - 1] = QChar(u'x');
             EXPECT_EQ(Utf8Equals(Editor().Utf8View(), other), other == text);
-            EXPECT_FALSE(Utf8Equals(Editor().Utf8View(), text + QStringLiteral("x")));
+            EXPECT_FALSE(Utf8Equals(Editor().Utf8View(), QString(text + QStringLiteral("x"))));
             EXPECT_FALSE(Utf8Equals(Editor().Utf8View(), text.left(text.size() - 1)));
         }
     }
@@ -243,7 +243,8 @@ TEST_F(MainWindow, FileDialogsOfferTheSevenTypesInOrder) {
         EXPECT_EQ(types[i].Label, QString::fromUtf8(expected[i].first));
         EXPECT_EQ(types[i].Pattern, QString::fromUtf8(expected[i].second));
         // Each label as it stands, then its patterns for Qt; "*.*" is every file there.
-        EXPECT_TRUE(filters[i].startsWith(QString::fromUtf8(expected[i].first) + " ("))
+        EXPECT_TRUE(
+            filters[i].startsWith(QString::fromUtf8(expected[i].first) + QStringLiteral(" (")))
             << filters[i].toStdString();
     }
     EXPECT_EQ(filters[6], QStringLiteral("Все файлы (*.*) (*)"));

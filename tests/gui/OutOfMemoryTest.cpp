@@ -84,7 +84,7 @@ TEST_F(OutOfMemory, AFailedReplacementChangesNothingAndTheNextSaveKeepsTheDocume
         Editor().SetSelText(QStringLiteral("!"));
         Menu("menuSave")->trigger();
         EXPECT_EQ(ReadFileBytes(doc),
-                  CodePage::FromText(text + QStringLiteral("!")) + QByteArray("\r\n"));
+                  CodePage::FromText(QString(text + QStringLiteral("!"))) + QByteArray("\r\n"));
         EXPECT_FALSE(window->TextChanged());
         EXPECT_EQ(ReadFileBytes(Path(QStringLiteral("other.txt"))), Other());
     }

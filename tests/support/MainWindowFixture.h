@@ -36,6 +36,7 @@ class MainWindowFixture : public ::testing::Test {
     }
 
     QString Path(const QString& name) const { return services.dir.filePath(name); }
+    QString Path(const char* name) const { return Path(QString::fromUtf8(name)); }
     TextBox& Editor() const { return *Named<TextBox>(window.get(), "txtFile"); }
     QAction* Menu(const char* name) const { return Named<QAction>(window.get(), name); }
     QWidget* ClientArea() const { return Named<QWidget>(window.get(), "ClientArea"); }
