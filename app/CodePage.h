@@ -20,7 +20,8 @@ inline constexpr char Unrepresentable = '?';
 // The character that a code-page byte stands for.
 char16_t CharOf(unsigned char byte);
 
-// Whether a 16-bit character has a byte in the code page.
+// Whether a 16-bit character has a byte in the code page. For tests: the program asks
+// FirstUnrepresentable instead.
 bool Holds(char16_t ch);
 
 // Text to code-page bytes, one byte per 16-bit character; a character without a byte becomes "?".

@@ -41,7 +41,6 @@ class Failure final : public std::exception {
     const QString& Detail() const { return detail_; }
     // The operating system's own reason (an errno value), told in the user's language.
     Failure& WithSystemReason(int error);
-    const QString& SystemReason() const { return reason_; }
 
     // The text of the message that reports the failure: number, description, the detail, the
     // system's reason and the path.

@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <limits>
 
 namespace {
@@ -268,30 +267,6 @@ void TextBox::MarkSaved() {
 
 bool TextBox::EditedSinceMarked() const {
     return SendScintilla(SCI_GETMODIFY) != 0;
-}
-
-bool TextBox::TextEquals(QStringView other) const {
-    const QByteArrayView held = Utf8View();
-    const char* const p = held.data();
-    const qsizetype length = held.size();
-    // One pass: the other text is encoded to UTF-8 a block at a time and compared with the
-    // editor's own bytes in place; the document itself is never copied.
-    constexpr qsizetype Block = 1 << 16;
-    qsizetype done = 0;
-    qsizetype at = 0;
-    while (done < other.size()) {
-        qsizetype n = std::min(Block, other.size() - done);
-        // Never split a surrogate pair between two blocks.
-        if (done + n < other.size() && other[done + n - 1].isHighSurrogate())
-            --n;
-        const QByteArray utf8 = other.sliced(done, n).toUtf8();
-        if (utf8.size() > length - at ||
-            std::memcmp(p + at, utf8.constData(), size_t(utf8.size())) != 0)
-            return false;
-        at += utf8.size();
-        done += n;
-    }
-    return at == length;
 }
 
 QByteArrayView TextBox::Utf8View() const {

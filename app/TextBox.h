@@ -30,8 +30,6 @@ class TextBox final : public QsciScintilla {
     void MarkSaved();
     // Whether any edit since the last mark remains (an edit undone back to the mark does not).
     bool EditedSinceMarked() const;
-    // Whether the whole text equals `other`, by 16-bit code, without copying the text.
-    bool TextEquals(QStringView other) const;
     qsizetype TextLength() const;
     // The editor's own UTF-8 bytes, valid until the next change of the text.
     QByteArrayView Utf8View() const;

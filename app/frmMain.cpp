@@ -20,61 +20,55 @@
 
 namespace {
 
-// One row of the menu bar, top to bottom as the user sees it. A caption "-" is a separator.
-struct MenuRow {
-    QAction* frmMain::*Item;
-    const char* Name;
-    QAction* frmMain::*Parent; // nullptr: a menu on the menu bar
-    const char16_t* Caption;
-    QKeyCombination Shortcut;
-    bool EnabledAtStart;
-    void (frmMain::*Click)();
-};
-
 constexpr QKeyCombination None{};
 
-const MenuRow MenuTable[] = {
-    {&frmMain::menuFile, "menuFile", nullptr, u"Файл", None, true, nullptr},
-    {&frmMain::menuNew, "menuNew", &frmMain::menuFile, u"Создать", Qt::CTRL | Qt::Key_N, true,
-     &frmMain::menuNew_Click},
-    {&frmMain::menuOpen, "menuOpen", &frmMain::menuFile, u"Открыть", Qt::CTRL | Qt::Key_O, true,
-     &frmMain::menuOpen_Click},
-    {&frmMain::menuSave, "menuSave", &frmMain::menuFile, u"Сохранить", Qt::CTRL | Qt::Key_S, false,
-     &frmMain::menuSave_Click},
-    {&frmMain::menuSaveAs, "menuSaveAs", &frmMain::menuFile, u"Сохранить как...", None, false,
-     &frmMain::menuSaveAs_Click},
-    {&frmMain::menuSeparx, "menuSeparx", &frmMain::menuFile, u"-", None, true, nullptr},
-    {&frmMain::menuPrint, "menuPrint", &frmMain::menuFile, u"Печать", Qt::CTRL | Qt::Key_P, false,
-     &frmMain::menuPrint_Click},
-    {&frmMain::menuSepary, "menuSepary", &frmMain::menuFile, u"-", None, true, nullptr},
-    {&frmMain::menuExit, "menuExit", &frmMain::menuFile, u"Выход", Qt::CTRL | Qt::Key_Q, true,
-     &frmMain::menuExit_Click},
-    {&frmMain::menuEdit, "menuEdit", nullptr, u"Правка", None, false, nullptr},
-    {&frmMain::menuCut, "menuCut", &frmMain::menuEdit, u"Вырезать", Qt::CTRL | Qt::Key_X, true,
-     &frmMain::menuCut_Click},
-    {&frmMain::menuCopy, "menuCopy", &frmMain::menuEdit, u"Копировать", Qt::CTRL | Qt::Key_C, true,
-     &frmMain::menuCopy_Click},
-    {&frmMain::menuPaste, "menuPaste", &frmMain::menuEdit, u"Вставить", Qt::CTRL | Qt::Key_V, true,
-     &frmMain::menuPaste_Click},
-    {&frmMain::menuSepar2, "menuSepar2", &frmMain::menuEdit, u"-", None, true, nullptr},
-    {&frmMain::menuSelect, "menuSelect", &frmMain::menuEdit, u"Выделить все", Qt::CTRL | Qt::Key_A,
-     true, &frmMain::menuSelect_Click},
-    {&frmMain::menuPasted, "menuPasted", nullptr, u"Вставка", None, false, nullptr},
-    {&frmMain::menuDate, "menuDate", &frmMain::menuPasted, u"Дата", Qt::CTRL | Qt::Key_D, true,
-     &frmMain::menuDate_Click},
-    {&frmMain::menuTime, "menuTime", &frmMain::menuPasted, u"Время", Qt::CTRL | Qt::Key_T, true,
-     &frmMain::menuTime_Click},
-    {&frmMain::menuCrypto, "menuCrypto", nullptr, u"Шифр", None, true, nullptr},
-    {&frmMain::menuCrypt, "menuCrypt", &frmMain::menuCrypto, u"Зашифровать / расшифровать", None,
-     false, &frmMain::menuCrypt_Click},
-    {&frmMain::menuKey, "menuKey", &frmMain::menuCrypto, u"Ключ", None, true,
-     &frmMain::menuKey_Click},
-    {&frmMain::menuHelp, "menuHelp", nullptr, u"Справка", None, true, nullptr},
-    {&frmMain::menuAbout, "menuAbout", &frmMain::menuHelp, u"О программе",
-     QKeyCombination(Qt::Key_F1), true, &frmMain::menuAbout_Click},
-};
-
 } // namespace
+
+std::span<const frmMain::MenuRow> frmMain::MenuTable() {
+    static const MenuRow rows[] = {
+        {&frmMain::menuFile, "menuFile", nullptr, u"Файл", None, MenuEnabled::AtStart, nullptr},
+        {&frmMain::menuNew, "menuNew", &frmMain::menuFile, u"Создать", Qt::CTRL | Qt::Key_N,
+         MenuEnabled::AtStart, &frmMain::menuNew_Click},
+        {&frmMain::menuOpen, "menuOpen", &frmMain::menuFile, u"Открыть", Qt::CTRL | Qt::Key_O,
+         MenuEnabled::AtStart, &frmMain::menuOpen_Click},
+        {&frmMain::menuSave, "menuSave", &frmMain::menuFile, u"Сохранить", Qt::CTRL | Qt::Key_S,
+         MenuEnabled::WithDocument, &frmMain::menuSave_Click},
+        {&frmMain::menuSaveAs, "menuSaveAs", &frmMain::menuFile, u"Сохранить как...", None,
+         MenuEnabled::WithDocument, &frmMain::menuSaveAs_Click},
+        {nullptr, "menuSeparx", &frmMain::menuFile, u"-", None, MenuEnabled::AtStart, nullptr},
+        {&frmMain::menuPrint, "menuPrint", &frmMain::menuFile, u"Печать", Qt::CTRL | Qt::Key_P,
+         MenuEnabled::WithDocument, &frmMain::menuPrint_Click},
+        {nullptr, "menuSepary", &frmMain::menuFile, u"-", None, MenuEnabled::AtStart, nullptr},
+        {&frmMain::menuExit, "menuExit", &frmMain::menuFile, u"Выход", Qt::CTRL | Qt::Key_Q,
+         MenuEnabled::AtStart, &frmMain::menuExit_Click},
+        {&frmMain::menuEdit, "menuEdit", nullptr, u"Правка", None, MenuEnabled::WithDocument,
+         nullptr},
+        {&frmMain::menuCut, "menuCut", &frmMain::menuEdit, u"Вырезать", Qt::CTRL | Qt::Key_X,
+         MenuEnabled::AtStart, &frmMain::menuCut_Click},
+        {&frmMain::menuCopy, "menuCopy", &frmMain::menuEdit, u"Копировать", Qt::CTRL | Qt::Key_C,
+         MenuEnabled::AtStart, &frmMain::menuCopy_Click},
+        {&frmMain::menuPaste, "menuPaste", &frmMain::menuEdit, u"Вставить", Qt::CTRL | Qt::Key_V,
+         MenuEnabled::AtStart, &frmMain::menuPaste_Click},
+        {nullptr, "menuSepar2", &frmMain::menuEdit, u"-", None, MenuEnabled::AtStart, nullptr},
+        {&frmMain::menuSelect, "menuSelect", &frmMain::menuEdit, u"Выделить все",
+         Qt::CTRL | Qt::Key_A, MenuEnabled::AtStart, &frmMain::menuSelect_Click},
+        {&frmMain::menuPasted, "menuPasted", nullptr, u"Вставка", None, MenuEnabled::WithDocument,
+         nullptr},
+        {&frmMain::menuDate, "menuDate", &frmMain::menuPasted, u"Дата", Qt::CTRL | Qt::Key_D,
+         MenuEnabled::AtStart, &frmMain::menuDate_Click},
+        {&frmMain::menuTime, "menuTime", &frmMain::menuPasted, u"Время", Qt::CTRL | Qt::Key_T,
+         MenuEnabled::AtStart, &frmMain::menuTime_Click},
+        {&frmMain::menuCrypto, "menuCrypto", nullptr, u"Шифр", None, MenuEnabled::AtStart, nullptr},
+        {&frmMain::menuCrypt, "menuCrypt", &frmMain::menuCrypto, u"Зашифровать / расшифровать",
+         None, MenuEnabled::WithDocument, &frmMain::menuCrypt_Click},
+        {&frmMain::menuKey, "menuKey", &frmMain::menuCrypto, u"Ключ", None, MenuEnabled::AtStart,
+         &frmMain::menuKey_Click},
+        {&frmMain::menuHelp, "menuHelp", nullptr, u"Справка", None, MenuEnabled::AtStart, nullptr},
+        {&frmMain::menuAbout, "menuAbout", &frmMain::menuHelp, u"О программе",
+         QKeyCombination(Qt::Key_F1), MenuEnabled::AtStart, &frmMain::menuAbout_Click},
+    };
+    return rows;
+}
 
 frmMain::frmMain(Services& services, mdlCrypto& crypto)
     : CommonDialog1(services), CommonDialog2(services), services_(services), crypto_(crypto) {
@@ -108,7 +102,7 @@ frmMain::~frmMain() {
 }
 
 void frmMain::BuildMenus() {
-    for (const MenuRow& row : MenuTable) {
+    for (const MenuRow& row : MenuTable()) {
         QAction* action = nullptr;
         const QString caption = QString::fromUtf16(row.Caption);
         if (!row.Parent) {
@@ -125,12 +119,13 @@ void frmMain::BuildMenus() {
             // The menu owns its shortcuts; the editor must not take them first.
             txtFile->ReleaseKey(row.Shortcut);
         }
-        action->setEnabled(row.EnabledAtStart);
+        action->setEnabled(row.Enabled == MenuEnabled::AtStart);
         if (row.Click) {
             const auto click = row.Click;
             connect(action, &QAction::triggered, this, [this, click] { Run(click); });
         }
-        this->*row.Item = action;
+        if (row.Item)
+            this->*row.Item = action;
     }
 }
 

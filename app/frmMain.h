@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <optional>
+#include <span>
 
 class Failure;
 class QAction;
@@ -30,6 +31,35 @@ class frmMain final : public QMainWindow {
     frmMain(const frmMain&) = delete;
     frmMain& operator=(const frmMain&) = delete;
 
+    // Whether a menu item can be chosen from the start, or once a document exists.
+    enum class MenuEnabled { AtStart, WithDocument };
+    // One row of the menu bar, top to bottom as the user sees it. A caption "-" is a separator,
+    // which has a name but no member.
+    struct MenuRow {
+        QAction* frmMain::*Item;
+        const char* Name;
+        QAction* frmMain::*Parent; // nullptr: a menu on the menu bar
+        const char16_t* Caption;
+        QKeyCombination Shortcut;
+        MenuEnabled Enabled;
+        void (frmMain::*Click)();
+    };
+    static std::span<const MenuRow> MenuTable();
+
+    // The file types that the open and save dialogs offer ("label|pattern|...").
+    void SetFileTypes(const QString& filter) { CommonDialog1.Filter = filter; }
+
+    // The changed test: the editor's whole text against SavedText, by 16-bit code.
+    bool TextChanged() const;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    // The window tests look at the document's state, which no control shows whole.
+    friend class MainWindowFixture;
+
     // The editor, hidden until the first New or Open succeeds.
     TextBox* txtFile = nullptr;
     // The open, create and save-as dialogs share one; the print dialog has its own.
@@ -49,15 +79,12 @@ class frmMain final : public QMainWindow {
     QAction* menuOpen = nullptr;
     QAction* menuSave = nullptr;
     QAction* menuSaveAs = nullptr;
-    QAction* menuSeparx = nullptr;
     QAction* menuPrint = nullptr;
-    QAction* menuSepary = nullptr;
     QAction* menuExit = nullptr;
     QAction* menuEdit = nullptr;
     QAction* menuCut = nullptr;
     QAction* menuCopy = nullptr;
     QAction* menuPaste = nullptr;
-    QAction* menuSepar2 = nullptr;
     QAction* menuSelect = nullptr;
     QAction* menuPasted = nullptr;
     QAction* menuDate = nullptr;
@@ -68,14 +95,8 @@ class frmMain final : public QMainWindow {
     QAction* menuHelp = nullptr;
     QAction* menuAbout = nullptr;
 
-    // The client area below the menu bar, which the editor covers.
-    QWidget* ClientArea() const { return client_; }
-
     // Shows a failure in a message box: its number, description and path.
     void ShowFailure(const Failure& failure);
-
-    // The changed test: the editor's whole text against SavedText, by 16-bit code.
-    bool TextChanged() const;
 
     // The menu items' Click handlers.
     void menuNew_Click();
@@ -94,11 +115,6 @@ class frmMain final : public QMainWindow {
     void menuKey_Click();
     void menuAbout_Click();
 
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-
-  private:
     void BuildMenus();
     void Form_Resize();
     // Runs a command; a failure that the command does not handle is shown and the program goes on.
@@ -109,6 +125,9 @@ class frmMain final : public QMainWindow {
     void ApplyCaption();
     void ShowEditor();
     void EnableDocumentMenus();
+    // After a successful New, Open or Save As: `path`, as written or read (`stamp`), is the
+    // document's file, the caption says so, the editor is shown and the document menus enabled.
+    void UseDocumentFile(const QString& path, const FileStamp& stamp);
     // The save question before a changed text would be left; false when the command must stop.
     bool AskSaveBeforeLeaving();
     // Saves the editor text to DocumentPath; false, after a message, when it was not saved.

@@ -15,7 +15,7 @@ const QString FileTypeList = QStringLiteral(
 std::unique_ptr<frmMain> Main(Services& services, mdlCrypto& crypto) {
     auto window = std::make_unique<frmMain>(services, crypto);
     services.ShowModeless(window.get());
-    window->CommonDialog1.Filter = FileTypeList;
+    window->SetFileTypes(FileTypeList);
     try {
         crypto.BuildKeyTable();
     } catch (const Failure& failure) {

@@ -110,7 +110,8 @@ void BM_ChangedTestUnedited(benchmark::State& state) {
     SavedTextStore store;
     store = saved;
     for (auto _ : state)
-        benchmark::DoNotOptimize(DocumentChanged(editor, store));
+        benchmark::DoNotOptimize(DocumentChanged(
+            editor.EditedSinceMarked(), [&] { return editor.Utf8View(); }, store));
 }
 BENCHMARK(BM_ChangedTestUnedited)->Apply(Sizes);
 
@@ -127,7 +128,8 @@ void BM_ChangedTestEditedBack(benchmark::State& state) {
     SavedTextStore store;
     store = saved;
     for (auto _ : state)
-        benchmark::DoNotOptimize(DocumentChanged(editor, store));
+        benchmark::DoNotOptimize(DocumentChanged(
+            editor.EditedSinceMarked(), [&] { return editor.Utf8View(); }, store));
 }
 BENCHMARK(BM_ChangedTestEditedBack)->Apply(Sizes);
 

@@ -18,12 +18,6 @@ class frmKey final : public QWidget {
     frmKey(const frmKey&) = delete;
     frmKey& operator=(const frmKey&) = delete;
 
-    TextBox* txtKey = nullptr;
-    QLabel* Label1 = nullptr;
-    QPushButton* cmdSave = nullptr;
-    QPushButton* cmdCancel = nullptr;
-    QLabel* lblLenth = nullptr;
-
     // Disables the main window and reads the key. False, after a message and with the main
     // window enabled again, when the key file cannot be read: the dialog is then not shown.
     bool Form_Load();
@@ -32,6 +26,12 @@ class frmKey final : public QWidget {
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    TextBox* txtKey = nullptr;
+    QLabel* Label1 = nullptr;
+    QPushButton* cmdSave = nullptr;
+    QPushButton* cmdCancel = nullptr;
+    QLabel* lblLenth = nullptr;
+
     void Form_Unload();
     void txtKey_Change();
     void cmdSave_Click();

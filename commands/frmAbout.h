@@ -16,13 +16,13 @@ class frmAbout final : public QWidget {
     frmAbout(const frmAbout&) = delete;
     frmAbout& operator=(const frmAbout&) = delete;
 
+  private:
     QPushButton* kmdOk = nullptr;
     QLabel* lblAutor = nullptr;
     QLabel* lblName = nullptr;
     QLabel* lblCompany = nullptr;
     QLabel* lblVersion = nullptr;
 
-  private:
     void Form_Load();
     void kmdOk_Click();
 

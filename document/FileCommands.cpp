@@ -24,7 +24,8 @@ const QString NewFileName = QStringLiteral("Новый файл");
 } // namespace
 
 bool frmMain::TextChanged() const {
-    return DocumentChanged(*txtFile, SavedText);
+    return DocumentChanged(
+        txtFile->EditedSinceMarked(), [this] { return txtFile->Utf8View(); }, SavedText);
 }
 
 void frmMain::ApplyCaption() {
@@ -40,8 +41,17 @@ void frmMain::ShowEditor() {
 }
 
 void frmMain::EnableDocumentMenus() {
-    for (QAction* item : {menuEdit, menuPasted, menuSave, menuSaveAs, menuPrint, menuCrypt})
-        item->setEnabled(true);
+    for (const MenuRow& row : MenuTable())
+        if (row.Enabled == MenuEnabled::WithDocument)
+            (this->*row.Item)->setEnabled(true);
+}
+
+void frmMain::UseDocumentFile(const QString& path, const FileStamp& stamp) {
+    DocumentPath = path;
+    DocumentStamp = stamp;
+    ApplyCaption();
+    ShowEditor();
+    EnableDocumentMenus();
 }
 
 bool frmMain::ConfirmCodePageLoss(const QString& text) {
@@ -155,12 +165,8 @@ void frmMain::OpenDocument() {
         return;
     txtFile->LoadUtf8(CodePage::ToUtf8(file.Bytes));
     SavedText.AssignBytes(std::move(file.Bytes));
-    DocumentPath = path;
     DocumentLineBreak = file.Ending;
-    DocumentStamp = file.Stamp;
-    ApplyCaption();
-    ShowEditor();
-    EnableDocumentMenus();
+    UseDocumentFile(path, file.Stamp);
     // The file's bytes and the editor's copy on the way in are freed; give them back.
     ::malloc_trim(0);
 }
@@ -192,12 +198,8 @@ void frmMain::NewDocument() {
         return;
     txtFile->LoadText(QString());
     SavedText = QString();
-    DocumentPath = path;
     DocumentLineBreak = LineBreak::CrLf;
-    DocumentStamp = *stamp;
-    ApplyCaption();
-    ShowEditor();
-    EnableDocumentMenus();
+    UseDocumentFile(path, *stamp);
 }
 
 void frmMain::SaveDocumentAs(const QString& text) {
@@ -210,9 +212,7 @@ void frmMain::SaveDocumentAs(const QString& text) {
         return;
     SavedText = text;
     txtFile->MarkSaved();
-    DocumentPath = path;
-    DocumentStamp = *stamp;
-    ApplyCaption();
+    UseDocumentFile(path, *stamp);
 }
 
 bool frmMain::ExitProgram() {

@@ -2,7 +2,7 @@
 #include "SavedText.h"
 
 #include "app/CodePage.h"
-#include "app/TextBox.h"
+#include "app/Utf8Compare.h"
 
 #include <cstdint>
 #include <cstring>
@@ -26,17 +26,16 @@ QString SavedTextStore::Text() const {
     return text_ ? *text_ : CodePage::ToText(bytes_);
 }
 
-bool SavedTextStore::EqualsEditorText(const TextBox& editor) const {
+bool SavedTextStore::EqualsUtf8(QByteArrayView utf8) const {
     if (text_)
-        return editor.TextEquals(*text_);
-    const QByteArrayView held = editor.Utf8View();
-    const char* p = held.data();
-    const char* const end = p + held.size();
+        return Utf8Equals(utf8, *text_);
+    const char* p = utf8.data();
+    const char* const end = p + utf8.size();
     const auto& table = CodePage::Utf8Table();
     const char* const bytes = bytes_.constData();
     const qsizetype count = bytes_.size();
     qsizetype i = 0;
-    // Four bytes of the editor's text at a time, masked to the length of the character's UTF-8.
+    // Four bytes of the UTF-8 at a time, masked to the length of the character's UTF-8.
     for (; i < count && end - p >= 4; ++i) {
         const CodePage::Utf8Bytes& entry = table[static_cast<unsigned char>(bytes[i])];
         std::uint32_t word;

@@ -2,12 +2,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 
 #include <optional>
-
-class TextBox;
 
 // The text last written to or read from the document's file. It is kept as its code-page bytes,
 // half the size of the text, whenever every character has one (a text read from a file always
@@ -20,9 +19,8 @@ class SavedTextStore final {
     void AssignBytes(QByteArray bytes);
 
     QString Text() const;
-    bool IsEmpty() const { return text_ ? text_->isEmpty() : bytes_.isEmpty(); }
-    // Whether the editor's whole text is this text, by 16-bit code, compared in place.
-    bool EqualsEditorText(const TextBox& editor) const;
+    // Whether `utf8` (the editor's whole text) is this text, by 16-bit code, compared in place.
+    bool EqualsUtf8(QByteArrayView utf8) const;
 
     friend bool operator==(const SavedTextStore& saved, const QString& text) {
         return saved.Text() == text;

@@ -56,7 +56,8 @@ LineBreak FinalLineBreakOf(QByteArrayView bytes);
 qsizetype TextEndOfFileBytes(QByteArrayView bytes);
 
 // The text that a document file's bytes stand for: the content without the one line break at its
-// very end (CR LF, or else a lone LF or CR), converted by the code page.
+// very end (CR LF, or else a lone LF or CR), converted by the code page. For tests: the program
+// reads a DocumentFile.
 QString TextOfFileBytes(QByteArrayView bytes);
 
 // The first line of a file's bytes: up to the first CR or the end, converted by the code page.
@@ -71,7 +72,7 @@ FileStamp WriteTextFile(const QString& path, QStringView text, BusyIndicator* bu
                         LineBreak ending = LineBreak::CrLf);
 
 // Reads a document file: a regular file whose text, without the line break that ends it, is at
-// most MaxFileBytes. Throws Failure.
+// most MaxFileBytes. Throws Failure. For tests and benchmarks: the program reads a DocumentFile.
 QString ReadTextFile(const QString& path, BusyIndicator* busy);
 // The same, as the code-page bytes of the text.
 QByteArray ReadDocumentBytes(const QString& path, BusyIndicator* busy);

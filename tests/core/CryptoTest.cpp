@@ -17,7 +17,7 @@ namespace {
 class CryptoTest : public ::testing::Test {
   protected:
     void SetKeyFile(const QByteArray& bytes) {
-        WriteFileBytes(program.dir.filePath("key.log"), bytes);
+        WriteFileBytes(program.dir.filePath(QStringLiteral("key.log")), bytes);
     }
     QByteArray Crypt(const QByteArray& textBytes) {
         return CodePage::FromText(crypto.CryptText(CodePage::ToText(textBytes)));
@@ -67,7 +67,7 @@ TEST_F(CryptoTest, KeyFilesAsTheTableBuildSeesThem) {
             EXPECT_EQ(crypto.KeyTable[i],
                       static_cast<unsigned char>(row.key[qsizetype(i % row.key.size())]));
     }
-    std::remove(program.dir.filePath("key.log").toLocal8Bit().constData());
+    std::remove(program.dir.filePath(QStringLiteral("key.log")).toLocal8Bit().constData());
     EXPECT_EQ(FailureOf([&] { crypto.BuildKeyTable(); }), ErrorNumber::FileNotFound);
 }
 
@@ -83,7 +83,7 @@ TEST_F(CryptoTest, AKeyFileOfAnySizeIsReadOnlyAsFarAsItsKey) {
         {"an empty first line", "\r\nrest", {}, ErrorNumber::DivisionByZero},
         {"no CR at all", "k", {}, ErrorNumber::Overflow},
     };
-    const QString path = program.dir.filePath("key.log");
+    const QString path = program.dir.filePath(QStringLiteral("key.log"));
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         {

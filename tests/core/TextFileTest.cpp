@@ -4,6 +4,7 @@
 #include "app/Failure.h"
 
 #include "support/Files.h"
+#include "support/TextLiteral.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +63,7 @@ TEST_F(TextFileTest, FilesAsTheyAreReadAndSavedBack) {
     struct Row {
         const char* name;
         QByteArray file;
-        QString text;
+        TextLiteral text;
         LineBreak ending;
         QByteArray savedBack;
     } rows[] = {
@@ -110,7 +111,7 @@ TEST_F(TextFileTest, FirstLineRule) {
     struct Row {
         const char* name;
         QByteArray file;
-        QString line;
+        TextLiteral line;
     } rows[] = {
         {"CR LF", "key\r\nrest\r\n", "key"},    {"lone CR", "key\rrest", "key"},
         {"end of file", "key", "key"},          {"LF lines", "a\nb\nc\n", "a\nb\nc\n"},

@@ -23,53 +23,55 @@ class AboutBox : public MainWindowFixture {
 } // namespace
 
 TEST_F(AboutBox, ShowsTheTitleAndTheVersionRecord) {
-    window->menuAbout->trigger();
+    Menu("menuAbout")->trigger();
     ASSERT_EQ(Boxes().size(), 1);
     frmAbout* box = Boxes().first();
     EXPECT_EQ(box->windowTitle(), QStringLiteral("YRN о программе"));
-    EXPECT_EQ(box->lblName->text(), QStringLiteral("Название: YRN"));
-    EXPECT_EQ(box->lblVersion->text(), QStringLiteral("Версия: 1.0.29"));
-    EXPECT_EQ(box->lblCompany->text(), QStringLiteral("Производитель: Команда YRN"));
-    EXPECT_EQ(box->lblAutor->text(), QStringLiteral("Автор: Команда YRN"));
-    EXPECT_EQ(box->kmdOk->text(), QStringLiteral("Ок"));
+    EXPECT_EQ(Named<QLabel>(box, "lblName")->text(), QStringLiteral("Название: YRN"));
+    EXPECT_EQ(Named<QLabel>(box, "lblVersion")->text(), QStringLiteral("Версия: 1.0.29"));
+    EXPECT_EQ(Named<QLabel>(box, "lblCompany")->text(),
+              QStringLiteral("Производитель: Команда YRN"));
+    EXPECT_EQ(Named<QLabel>(box, "lblAutor")->text(), QStringLiteral("Автор: Команда YRN"));
+    EXPECT_EQ(Named<QPushButton>(box, "kmdOk")->text(), QStringLiteral("Ок"));
     EXPECT_EQ(box->size(), QSize(312, 137));
-    EXPECT_EQ(box->kmdOk->geometry(), QRect(208, 104, 97, 25));
-    EXPECT_EQ(box->lblVersion->geometry(), QRect(8, 40, 297, 25));
+    EXPECT_EQ(Named<QPushButton>(box, "kmdOk")->geometry(), QRect(208, 104, 97, 25));
+    EXPECT_EQ(Named<QLabel>(box, "lblVersion")->geometry(), QRect(8, 40, 297, 25));
     EXPECT_EQ(box->palette().color(QPalette::Window), QColor(224, 224, 224));
     EXPECT_TRUE(window->isEnabled()) << "the main window stays usable";
 }
 
 TEST_F(AboutBox, EmptyRecordTextsLeaveThePrefixAlone) {
     services.Version = VersionRecord{QString(), QString(), QString(), 2, 10, 0};
-    window->menuAbout->trigger();
+    Menu("menuAbout")->trigger();
     ASSERT_EQ(Boxes().size(), 1);
     frmAbout* box = Boxes().first();
-    EXPECT_EQ(box->lblName->text(), QStringLiteral("Название: "));
-    EXPECT_EQ(box->lblCompany->text(), QStringLiteral("Производитель: "));
-    EXPECT_EQ(box->lblAutor->text(), QStringLiteral("Автор: "));
-    EXPECT_EQ(box->lblVersion->text(), QStringLiteral("Версия: 2.10.0"));
+    EXPECT_EQ(Named<QLabel>(box, "lblName")->text(), QStringLiteral("Название: "));
+    EXPECT_EQ(Named<QLabel>(box, "lblCompany")->text(), QStringLiteral("Производитель: "));
+    EXPECT_EQ(Named<QLabel>(box, "lblAutor")->text(), QStringLiteral("Автор: "));
+    EXPECT_EQ(Named<QLabel>(box, "lblVersion")->text(), QStringLiteral("Версия: 2.10.0"));
 }
 
 TEST_F(AboutBox, OneBoxAtATimeEscIgnoredOkCloses) {
-    window->menuAbout->trigger();
+    Menu("menuAbout")->trigger();
     frmAbout* first = Boxes().value(0);
     ASSERT_NE(first, nullptr);
-    first->lblName->setText(QStringLiteral("marker"));
-    window->menuAbout->trigger();
+    Named<QLabel>(first, "lblName")->setText(QStringLiteral("marker"));
+    Menu("menuAbout")->trigger();
     ASSERT_EQ(Boxes().size(), 1);
     EXPECT_EQ(Boxes().first(), first);
-    EXPECT_EQ(first->lblName->text(), QStringLiteral("marker")) << "shown again, not loaded again";
+    EXPECT_EQ(Named<QLabel>(first, "lblName")->text(), QStringLiteral("marker"))
+        << "shown again, not loaded again";
 
     QApplication::setActiveWindow(first);
-    first->kmdOk->setFocus();
-    QTest::keyClick(first->kmdOk, Qt::Key_Escape);
+    Named<QPushButton>(first, "kmdOk")->setFocus();
+    QTest::keyClick(Named<QPushButton>(first, "kmdOk"), Qt::Key_Escape);
     QTest::keyClick(first, Qt::Key_Escape);
     EXPECT_EQ(Boxes().size(), 1);
 
-    first->kmdOk->click();
+    Named<QPushButton>(first, "kmdOk")->click();
     Settle();
     EXPECT_TRUE(Boxes().isEmpty());
-    window->menuAbout->trigger();
+    Menu("menuAbout")->trigger();
     ASSERT_EQ(Boxes().size(), 1);
-    EXPECT_EQ(Boxes().first()->lblName->text(), QStringLiteral("Название: YRN"));
+    EXPECT_EQ(Named<QLabel>(Boxes().first(), "lblName")->text(), QStringLiteral("Название: YRN"));
 }

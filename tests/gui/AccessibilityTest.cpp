@@ -39,10 +39,10 @@ class Accessibility : public MainWindowFixture {
 } // namespace
 
 TEST_F(Accessibility, TheWindowsAreToldByTheirKindAndCaption) {
-    window->menuAbout->trigger();
+    Menu("menuAbout")->trigger();
     auto* about = Shown<frmAbout>();
     ASSERT_NE(about, nullptr);
-    window->menuKey->trigger();
+    Menu("menuKey")->trigger();
     auto* key = Shown<frmKey>();
     ASSERT_NE(key, nullptr);
 
@@ -67,13 +67,14 @@ TEST_F(Accessibility, TheWindowsAreToldByTheirKindAndCaption) {
 
 TEST_F(Accessibility, TheTextBoxesHaveNames) {
     NewDocument(Path("doc.txt"));
-    window->menuKey->trigger();
+    Menu("menuKey")->trigger();
     auto* key = Shown<frmKey>();
     ASSERT_NE(key, nullptr);
     const struct {
         QWidget* box;
         QString name;
-    } rows[] = {{window->txtFile, QStringLiteral("Текст")}, {key->txtKey, QStringLiteral("Ключ")}};
+    } rows[] = {{&Editor(), QStringLiteral("Текст")},
+                {Named<TextBox>(key, "txtKey"), QStringLiteral("Ключ")}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.box->objectName().toStdString());
         QAccessibleInterface* iface = Of(row.box);
@@ -84,16 +85,17 @@ TEST_F(Accessibility, TheTextBoxesHaveNames) {
 }
 
 TEST_F(Accessibility, TheLengthCaptionLabelsTheKeyBox) {
-    window->menuKey->trigger();
+    Menu("menuKey")->trigger();
     auto* key = Shown<frmKey>();
     ASSERT_NE(key, nullptr);
-    EXPECT_EQ(key->Label1->buddy(), key->txtKey);
-    QAccessibleInterface* caption = Of(key->Label1);
-    QAccessibleInterface* box = Of(key->txtKey);
+    EXPECT_EQ(Named<QLabel>(key, "Label1")->buddy(), Named<TextBox>(key, "txtKey"));
+    QAccessibleInterface* caption = Of(Named<QLabel>(key, "Label1"));
+    QAccessibleInterface* box = Of(Named<TextBox>(key, "txtKey"));
     ASSERT_NE(caption, nullptr);
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(Related(caption, QAccessible::Labelled), QList<QObject*>{key->txtKey});
-    EXPECT_EQ(Related(box, QAccessible::Label), QList<QObject*>{key->Label1});
+    EXPECT_EQ(Related(caption, QAccessible::Labelled),
+              QList<QObject*>{Named<TextBox>(key, "txtKey")});
+    EXPECT_EQ(Related(box, QAccessible::Label), QList<QObject*>{Named<QLabel>(key, "Label1")});
     // The count below the box labels nothing.
-    EXPECT_TRUE(Related(Of(key->lblLenth), QAccessible::Labelled).isEmpty());
+    EXPECT_TRUE(Related(Of(Named<QLabel>(key, "lblLenth")), QAccessible::Labelled).isEmpty());
 }

@@ -13,17 +13,17 @@ TEST_F(CipherCommands, EncryptSaveReopenDecryptGivesBackEveryCharacter) {
         AllCodePageCharacters() + QStringLiteral("\r\nПривет\r\rмир\n") + AllCodePageCharacters();
     WriteFileBytes(services.KeyPath(), "\xca\xeb\xfe\xf7 key\r\n");
     TypedDocument(path, original);
-    window->menuCrypt->trigger();
+    Menu("menuCrypt")->trigger();
     EXPECT_NE(Editor().Text(), original);
     EXPECT_EQ(Editor().TextLength(), original.size());
-    window->menuSave->trigger();
+    Menu("menuSave")->trigger();
     EXPECT_EQ(ReadFileBytes(path).size(), original.size() + 2);
 
     // Another document in between, then the encrypted one again.
     NewDocument(Path("other.txt"));
     OpenDocument(path);
     EXPECT_FALSE(window->TextChanged());
-    window->menuCrypt->trigger();
+    Menu("menuCrypt")->trigger();
     EXPECT_EQ(Editor().Text(), original);
     EXPECT_TRUE(window->TextChanged()) << "the decrypted text differs from the saved one";
     EXPECT_EQ(MessageCount(), 0u);
@@ -44,8 +44,8 @@ TEST_F(CipherCommands, AFailedTransformLeavesTheTextAndTellsWhy) {
         {"text of 32768", QByteArray("k\r\n"), QString(32768, QLatin1Char('t')), 6},
         {"text of 40000", QByteArray("k\r\n"), QString(40000, QLatin1Char('t')), 6},
         {"text of 40000, missing key file", std::nullopt, QString(40000, QLatin1Char('t')), 53},
-        {"text of 40000 in many lines with a character outside the code page",
-         QByteArray("k\r\n"), QStringLiteral("\u4E2Dстрока\r\n").repeated(4000), 6},
+        {"text of 40000 in many lines with a character outside the code page", QByteArray("k\r\n"),
+         QStringLiteral("\u4E2Dстрока\r\n").repeated(4000), 6},
         {"character outside the code page", QByteArray("k\r\n"), QStringLiteral("a\u4E2D"), 1001},
     };
     for (const Row& row : rows) {
@@ -56,7 +56,7 @@ TEST_F(CipherCommands, AFailedTransformLeavesTheTextAndTellsWhy) {
             QFile::remove(services.KeyPath());
         Editor().SetText(row.text);
         const size_t before = MessageCount();
-        window->menuCrypt->trigger();
+        Menu("menuCrypt")->trigger();
         ASSERT_EQ(MessageCount(), before + 1);
         EXPECT_TRUE(LastMessage().Prompt.startsWith(QStringLiteral("Ошибка %1:").arg(row.number)))
             << LastMessage().Prompt.toStdString();
@@ -68,10 +68,10 @@ TEST_F(CipherCommands, AFailedTransformLeavesTheTextAndTellsWhy) {
 
 TEST_F(CipherCommands, TheEmptyTextStaysEmptyButTheKeyFileIsStillRead) {
     NewDocument(Path("doc.txt"));
-    window->menuCrypt->trigger();
+    Menu("menuCrypt")->trigger();
     EXPECT_TRUE(Editor().Text().isEmpty());
     EXPECT_FALSE(window->TextChanged());
     QFile::remove(services.KeyPath());
-    window->menuCrypt->trigger();
+    Menu("menuCrypt")->trigger();
     EXPECT_EQ(MessageCount(), 1u) << "the key is read even for an empty text";
 }

@@ -71,37 +71,39 @@ TEST_F(DarkDesktop, TheAboutBoxKeepsItsLightGreyWithDarkText) {
     ASSERT_LT(Contrast(QApplication::palette().color(QPalette::WindowText), QColor(224, 224, 224)),
               2)
         << "the dark palette's own text would be lost on the box's grey";
-    window->menuAbout->trigger();
+    Menu("menuAbout")->trigger();
     frmAbout* box = Shown<frmAbout>();
     ASSERT_NE(box, nullptr);
     const QColor grey(224, 224, 224);
     EXPECT_EQ(box->palette().color(QPalette::Window), grey);
     const QImage painted = box->grab().toImage();
     EXPECT_EQ(painted.pixelColor(2, 2), grey) << "the box's own background, as painted";
-    for (QLabel* label : {box->lblName, box->lblVersion, box->lblCompany, box->lblAutor}) {
+    for (QLabel* label : {Named<QLabel>(box, "lblName"), Named<QLabel>(box, "lblVersion"),
+                          Named<QLabel>(box, "lblCompany"), Named<QLabel>(box, "lblAutor")}) {
         SCOPED_TRACE(label->objectName().toStdString());
         EXPECT_GE(Contrast(label->palette().color(label->foregroundRole()), grey), Readable);
         EXPECT_GE(PaintedContrast(painted, label->geometry(), grey), Readable);
     }
-    const QPalette& button = box->kmdOk->palette();
+    const QPalette& button = Named<QPushButton>(box, "kmdOk")->palette();
     EXPECT_GE(Contrast(button.color(QPalette::ButtonText), button.color(QPalette::Button)),
               Readable);
 }
 
 TEST_F(DarkDesktop, TheKeyDialogFollowsThePaletteAndStaysReadable) {
-    window->menuKey->trigger();
+    Menu("menuKey")->trigger();
     frmKey* dialog = Shown<frmKey>();
     ASSERT_NE(dialog, nullptr);
     const QColor background = dialog->palette().color(QPalette::Window);
     EXPECT_EQ(background, QApplication::palette().color(QPalette::Window));
     const QImage painted = dialog->grab().toImage();
     EXPECT_EQ(painted.pixelColor(2, 2), background);
-    for (QLabel* label : {dialog->Label1, dialog->lblLenth}) {
+    for (QLabel* label : {Named<QLabel>(dialog, "Label1"), Named<QLabel>(dialog, "lblLenth")}) {
         SCOPED_TRACE(label->objectName().toStdString());
         EXPECT_GE(Contrast(label->palette().color(label->foregroundRole()), background), Readable);
         EXPECT_GE(PaintedContrast(painted, label->geometry(), background), Readable);
     }
-    for (QPushButton* button : {dialog->cmdSave, dialog->cmdCancel}) {
+    for (QPushButton* button :
+         {Named<QPushButton>(dialog, "cmdSave"), Named<QPushButton>(dialog, "cmdCancel")}) {
         SCOPED_TRACE(button->objectName().toStdString());
         const QPalette& colours = button->palette();
         EXPECT_GE(Contrast(colours.color(QPalette::ButtonText), colours.color(QPalette::Button)),

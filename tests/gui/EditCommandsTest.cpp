@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/MainWindowFixture.h"
+#include "support/TextLiteral.h"
+
+#include "app/QtServices.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -19,36 +22,36 @@ class EditCommands : public MainWindowFixture {
 TEST_F(EditCommands, EachCommandOverTheEditorStates) {
     struct Row {
         const char* name;
-        QAction* frmMain::*item;
-        QString text;
+        const char* item;
+        TextLiteral text;
         int selStart;
         int selLength;
-        QString clipboard;
-        QString textAfter;
-        QString clipboardAfter;
+        TextLiteral clipboard;
+        TextLiteral textAfter;
+        TextLiteral clipboardAfter;
         int caretAfter;
     } rows[] = {
-        {"copy, no selection", &frmMain::menuCopy, "abc", 1, 0, "old", "abc", "", 1},
-        {"copy a selection", &frmMain::menuCopy, "a\r\nbc", 0, 3, "old", "a\r\nbc", "a\r\n", 0},
-        {"cut, no selection", &frmMain::menuCut, "abc", 2, 0, "old", "abc", "", 2},
-        {"cut a selection", &frmMain::menuCut, "abcd", 1, 2, "old", "ad", "bc", 1},
-        {"paste at the caret", &frmMain::menuPaste, "ad", 1, 0, "bc", "abcd", "bc", 3},
-        {"paste over a selection", &frmMain::menuPaste, "aXXd", 1, 2, "bc", "abcd", "bc", 3},
-        {"paste an empty clipboard", &frmMain::menuPaste, "aXd", 1, 1, "", "ad", "", 1},
-        {"paste line ends unchanged", &frmMain::menuPaste, "ab", 1, 0, "1\r2\n3\r\n",
-         "a1\r2\n3\r\nb", "1\r2\n3\r\n", 8},
-        {"date at the caret", &frmMain::menuDate, "ab", 1, 0, "", "a22.12.2026b", "", 11},
-        {"time over a selection", &frmMain::menuTime, "aXb", 1, 1, "", "a01:02:03b", "", 9},
+        {"copy, no selection", "menuCopy", "abc", 1, 0, "old", "abc", "", 1},
+        {"copy a selection", "menuCopy", "a\r\nbc", 0, 3, "old", "a\r\nbc", "a\r\n", 0},
+        {"cut, no selection", "menuCut", "abc", 2, 0, "old", "abc", "", 2},
+        {"cut a selection", "menuCut", "abcd", 1, 2, "old", "ad", "bc", 1},
+        {"paste at the caret", "menuPaste", "ad", 1, 0, "bc", "abcd", "bc", 3},
+        {"paste over a selection", "menuPaste", "aXXd", 1, 2, "bc", "abcd", "bc", 3},
+        {"paste an empty clipboard", "menuPaste", "aXd", 1, 1, "", "ad", "", 1},
+        {"paste line ends unchanged", "menuPaste", "ab", 1, 0, "1\r2\n3\r\n", "a1\r2\n3\r\nb",
+         "1\r2\n3\r\n", 8},
+        {"date at the caret", "menuDate", "ab", 1, 0, "", "a22.12.2026b", "", 11},
+        {"time over a selection", "menuTime", "aXb", 1, 1, "", "a01:02:03b", "", 9},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Editor().SetText(row.text);
-        window->SavedText = row.text;
+        SavedText() = row.text;
         Editor().SetSelStart(row.selStart);
         Editor().SetSelLength(row.selLength);
         ASSERT_EQ(Editor().SelLength(), row.selLength);
         services.Clipboard = row.clipboard;
-        (window.get()->*row.item)->trigger();
+        Menu(row.item)->trigger();
         EXPECT_EQ(Editor().Text(), row.textAfter);
         EXPECT_EQ(services.Clipboard, row.clipboardAfter);
         EXPECT_EQ(Editor().SelStart(), row.caretAfter);
@@ -59,29 +62,29 @@ TEST_F(EditCommands, EachCommandOverTheEditorStates) {
 
 TEST_F(EditCommands, SelectAllCountsALineEndAsTwo) {
     Editor().SetText(QStringLiteral("ab\r\nc"));
-    window->menuSelect->trigger();
+    Menu("menuSelect")->trigger();
     EXPECT_EQ(Editor().SelStart(), 0);
     EXPECT_EQ(Editor().SelLength(), 5);
     EXPECT_EQ(Editor().SelText(), QStringLiteral("ab\r\nc"));
     Editor().SetText(QString());
-    window->menuSelect->trigger();
+    Menu("menuSelect")->trigger();
     EXPECT_EQ(Editor().SelLength(), 0);
     EXPECT_FALSE(window->TextChanged());
 }
 
 TEST_F(EditCommands, CutThenPasteAtTheSamePlaceLeavesNothingToAsk) {
     Editor().SetText(QStringLiteral("hello"));
-    window->SavedText = QStringLiteral("hello");
+    SavedText() = QStringLiteral("hello");
     Editor().SetSelStart(1);
     Editor().SetSelLength(3);
-    window->menuCut->trigger();
+    Menu("menuCut")->trigger();
     EXPECT_TRUE(window->TextChanged());
-    window->menuPaste->trigger();
+    Menu("menuPaste")->trigger();
     EXPECT_FALSE(window->TextChanged());
     // Date twice stands side by side with nothing between.
     Editor().SetText(QString());
-    window->menuDate->trigger();
-    window->menuDate->trigger();
+    Menu("menuDate")->trigger();
+    Menu("menuDate")->trigger();
     EXPECT_EQ(Editor().Text(), QStringLiteral("22.12.202622.12.2026"));
 }
 
@@ -90,7 +93,7 @@ TEST_F(EditCommands, AClipboardThatCannotBeUsedIsToldAndLosesNothing) {
     Editor().SetSelStart(0);
     Editor().SetSelLength(4);
     services.ClipboardBroken = true;
-    for (QAction* item : {window->menuCut, window->menuCopy, window->menuPaste}) {
+    for (QAction* item : {Menu("menuCut"), Menu("menuCopy"), Menu("menuPaste")}) {
         const size_t before = MessageCount();
         item->trigger();
         EXPECT_EQ(MessageCount(), before + 1);

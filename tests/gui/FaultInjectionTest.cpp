@@ -120,11 +120,12 @@ std::vector<Fault> ReadFaults() {
 
 TEST_F(FaultInjection, EveryFileStepFailsSafely) {
     const std::vector<Operation> operations = {
-        {"Сохранить", 0, WriteFaults(), [this] { window->menuSave->trigger(); }},
+        {"Сохранить", 0, WriteFaults(), [this] { Menu("menuSave")->trigger(); }},
         {"Сохранить как...", 0, WriteFaults(),
          [this] {
-             services.FileDialogAnswers.push_back(services.dir.filePath("other.txt"));
-             window->menuSaveAs->trigger();
+             services.FileDialogAnswers.push_back(
+                 services.dir.filePath(QStringLiteral("other.txt")));
+             Menu("menuSaveAs")->trigger();
          }},
         {"Выход, да", 1, WriteFaults(),
          [this] {
@@ -134,28 +135,31 @@ TEST_F(FaultInjection, EveryFileStepFailsSafely) {
         {"Создать, нет", 1, SmallWriteFaults(),
          [this] {
              services.MsgBoxAnswers.push_back(MsgBoxAnswer::No);
-             services.FileDialogAnswers.push_back(services.dir.filePath("other.txt"));
-             window->menuNew->trigger();
+             services.FileDialogAnswers.push_back(
+                 services.dir.filePath(QStringLiteral("other.txt")));
+             Menu("menuNew")->trigger();
          }},
         {"Открыть, нет", 1, ReadFaults(),
          [this] {
              services.MsgBoxAnswers.push_back(MsgBoxAnswer::No);
-             services.FileDialogAnswers.push_back(services.dir.filePath("other.txt"));
-             window->menuOpen->trigger();
+             services.FileDialogAnswers.push_back(
+                 services.dir.filePath(QStringLiteral("other.txt")));
+             Menu("menuOpen")->trigger();
          }},
         {"Зашифровать / расшифровать",
          0,
          {{FileStep::OpenRead, 1}, {FileStep::Read, 1}},
-         [this] { window->menuCrypt->trigger(); }},
+         [this] { Menu("menuCrypt")->trigger(); }},
         {"Ключ: открыть",
          0,
          {{FileStep::OpenRead, 1}, {FileStep::Read, 1}},
-         [this] { window->menuKey->trigger(); }},
-        {"Сохранить, на месте", 0, InPlaceFaults(), [this] { window->menuSave->trigger(); }, true},
+         [this] { Menu("menuKey")->trigger(); }},
+        {"Сохранить, на месте", 0, InPlaceFaults(), [this] { Menu("menuSave")->trigger(); }, true},
         {"Сохранить как..., на месте", 0, InPlaceFaults(),
          [this] {
-             services.FileDialogAnswers.push_back(services.dir.filePath("other.txt"));
-             window->menuSaveAs->trigger();
+             services.FileDialogAnswers.push_back(
+                 services.dir.filePath(QStringLiteral("other.txt")));
+             Menu("menuSaveAs")->trigger();
          },
          true},
         {"Выход, да, на месте", 1, InPlaceFaults(),
@@ -167,8 +171,9 @@ TEST_F(FaultInjection, EveryFileStepFailsSafely) {
         {"Создать, нет, на месте", 1, SmallInPlaceFaults(),
          [this] {
              services.MsgBoxAnswers.push_back(MsgBoxAnswer::No);
-             services.FileDialogAnswers.push_back(services.dir.filePath("other.txt"));
-             window->menuNew->trigger();
+             services.FileDialogAnswers.push_back(
+                 services.dir.filePath(QStringLiteral("other.txt")));
+             Menu("menuNew")->trigger();
          },
          true},
     };
@@ -198,7 +203,7 @@ TEST_F(FaultInjection, EveryFileStepFailsSafely) {
             ExpectOldFiles(operation.InPlace);
             EXPECT_EQ(Editor().Text(), before);
             EXPECT_TRUE(window->TextChanged());
-            EXPECT_EQ(window->DocumentPath, DocPath());
+            EXPECT_EQ(DocumentPath(), DocPath());
             EXPECT_EQ(MessageCount(), messages + operation.Questions + 1)
                 << "one message tells of the failure";
             EXPECT_EQ(services.EndProgramCalls, 0);
@@ -223,13 +228,13 @@ TEST_F(FaultInjection, EveryFileStepFailsSafely) {
         SCOPED_TRACE(std::to_string(static_cast<int>(fault.Step)) +
                      (inPlace ? " in place" : " replacing"));
         SecondNames(inPlace);
-        window->menuKey->trigger();
+        Menu("menuKey")->trigger();
         frmKey* dialog = KeyDialog();
         ASSERT_NE(dialog, nullptr);
-        dialog->txtKey->SetText(QStringLiteral("new key"));
+        Named<TextBox>(dialog, "txtKey")->SetText(QStringLiteral("new key"));
         const size_t messages = MessageCount();
         SetFileFaultHook([&](FileStep step, const QString&) { return step == fault.Step; });
-        dialog->cmdSave->click();
+        Named<QPushButton>(dialog, "cmdSave")->click();
         SetFileFaultHook({});
         ++cases;
         ExpectOldFiles(inPlace);
@@ -237,7 +242,7 @@ TEST_F(FaultInjection, EveryFileStepFailsSafely) {
         EXPECT_EQ(KeyDialog(), dialog);
         EXPECT_EQ(services.WaitCursorsOn, 0);
         EXPECT_NE(dialog->cursor().shape(), Qt::WaitCursor);
-        dialog->cmdCancel->click();
+        Named<QPushButton>(dialog, "cmdCancel")->click();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(window->isEnabled());
     }

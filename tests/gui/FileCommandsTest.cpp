@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/MainWindowFixture.h"
+#include "support/TextLiteral.h"
 
 #include "app/CodePage.h"
 
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <string_view>
 #include <vector>
 
 #include <sys/stat.h>
@@ -24,12 +26,18 @@ QString Reason(int error) {
     return QStringLiteral("Причина: %1.\n\n").arg(QString::fromLocal8Bit(std::strerror(error)));
 }
 
+// Every item that the menu table enables once a document exists, found by its name.
 bool DocumentItemsEnabled(const frmMain& window) {
-    for (QAction* item : {window.menuEdit, window.menuPasted, window.menuSave, window.menuSaveAs,
-                          window.menuPrint, window.menuCrypt})
-        if (!item->isEnabled())
+    int items = 0;
+    for (const frmMain::MenuRow& row : frmMain::MenuTable()) {
+        if (row.Enabled != frmMain::MenuEnabled::WithDocument)
+            continue;
+        const auto* item = window.findChild<QAction*>(QString::fromLatin1(row.Name));
+        if (!item || !item->isEnabled())
             return false;
-    return true;
+        ++items;
+    }
+    return items > 0;
 }
 
 } // namespace
@@ -43,7 +51,7 @@ TEST_F(FileCommands, NewCreatesAFileHoldingALineBreakAndShowsTheEditor) {
     EXPECT_EQ(services.FileDialogs[0].FileName, QStringLiteral("Новый файл"));
     EXPECT_EQ(ReadFileBytes(path), QByteArray("\r\n"));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("YRN - ") + path);
-    EXPECT_EQ(window->DocumentPath, path);
+    EXPECT_EQ(DocumentPath(), path);
     EXPECT_TRUE(Editor().isVisible());
     EXPECT_TRUE(DocumentItemsEnabled(*window));
     EXPECT_FALSE(window->TextChanged());
@@ -58,13 +66,13 @@ TEST_F(FileCommands, OpenReadsTheFileIntoTheEditor) {
     EXPECT_EQ(services.FileDialogs[0].Kind, FileDialogKind::Open);
     EXPECT_EQ(services.FileDialogs[0].Title, QStringLiteral("Открыть"));
     EXPECT_EQ(Editor().Text(), QStringLiteral("Привет\r\nmir"));
-    EXPECT_EQ(window->SavedText, Editor().Text());
+    EXPECT_EQ(SavedText(), Editor().Text());
     EXPECT_EQ(window->windowTitle(), QStringLiteral("YRN - ") + path);
     EXPECT_TRUE(Editor().isVisible());
     EXPECT_TRUE(DocumentItemsEnabled(*window));
     EXPECT_FALSE(window->TextChanged());
     // Saving at once writes the same bytes back.
-    window->menuSave->trigger();
+    Menu("menuSave")->trigger();
     EXPECT_EQ(ReadFileBytes(path), QByteArray("\xcf\xf0\xe8\xe2\xe5\xf2\r\nmir\r\n"));
 }
 
@@ -85,24 +93,24 @@ TEST_F(FileCommands, AFileKeepsTheLineBreakThatEndedItThroughSaveAndSaveAs) {
         const QString path = Path("doc.txt");
         WriteFileBytes(path, row.file);
         OpenDocument(path);
-        window->menuSave->trigger();
+        Menu("menuSave")->trigger();
         EXPECT_EQ(ReadFileBytes(path), row.savedUnedited);
 
         Editor().SetSelStart(int(Editor().TextLength()));
         QTest::keyClicks(&Editor(), QStringLiteral("!"));
-        window->menuSave->trigger();
+        Menu("menuSave")->trigger();
         EXPECT_EQ(ReadFileBytes(path), row.savedEdited);
         // Under a new name the document is the same document.
         const QString copy = Path("copy.txt");
         services.FileDialogAnswers.push_back(copy);
-        window->menuSaveAs->trigger();
+        Menu("menuSaveAs")->trigger();
         EXPECT_EQ(ReadFileBytes(copy), row.savedEdited);
     }
     // A new document ends with CR LF, whatever the one before it had.
     const QString fresh = Path("new.txt");
     NewDocument(fresh);
     Editor().SetText(QStringLiteral("new"));
-    window->menuSave->trigger();
+    Menu("menuSave")->trigger();
     EXPECT_EQ(ReadFileBytes(fresh), QByteArray("new\r\n"));
 }
 
@@ -120,10 +128,10 @@ TEST_F(FileCommands, CancelledDialogsChangeNothing) {
     OpenDocument(QString());
     NewDocument(QString());
     services.FileDialogAnswers.push_back(QString());
-    window->menuSaveAs->trigger();
+    Menu("menuSaveAs")->trigger();
     EXPECT_EQ(Editor().Text(), QStringLiteral("unsaved")) << "a cancelled Open keeps the text";
     EXPECT_TRUE(window->TextChanged());
-    EXPECT_EQ(window->DocumentPath, path);
+    EXPECT_EQ(DocumentPath(), path);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("YRN - ") + path);
     EXPECT_EQ(ReadFileBytes(path), QByteArray("\r\n"));
     EXPECT_EQ(MessageCount(), 2u) << "only the two save questions";
@@ -166,13 +174,13 @@ TEST_F(FileCommands, ExitAsksOnlyWhenChangedAndSavesOnYes) {
     const QString path = Path("doc.txt");
     TypedDocument(path, QStringLiteral("text"));
     services.MsgBoxAnswers.push_back(MsgBoxAnswer::Yes);
-    window->menuExit->trigger();
+    Menu("menuExit")->trigger();
     EXPECT_EQ(ReadFileBytes(path), QByteArray("text\r\n"));
     EXPECT_EQ(services.EndProgramCalls, 1);
 }
 
 TEST_F(FileCommands, ExitWithAnUnchangedTextEndsWithoutAQuestion) {
-    window->menuExit->trigger();
+    Menu("menuExit")->trigger();
     EXPECT_EQ(MessageCount(), 0u);
     EXPECT_EQ(services.EndProgramCalls, 1);
 }
@@ -192,8 +200,8 @@ TEST_F(FileCommands, AFailedSaveOnTheWayStopsTheCommandAndKeepsTheText) {
 
     // New and Open: no dialog follows the failed save.
     services.MsgBoxAnswers = {MsgBoxAnswer::Yes, MsgBoxAnswer::Yes};
-    window->menuNew->trigger();
-    window->menuOpen->trigger();
+    Menu("menuNew")->trigger();
+    Menu("menuOpen")->trigger();
     EXPECT_EQ(services.FileDialogs.size(), 1u) << "only the first New's dialog";
     EXPECT_EQ(Editor().Text(), QStringLiteral("precious"));
     EXPECT_TRUE(window->TextChanged());
@@ -205,7 +213,7 @@ TEST_F(FileCommands, AFailedSaveOnTheWayStopsTheCommandAndKeepsTheText) {
 TEST_F(FileCommands, SaveWritesTheTextAndAFailedSaveLeavesTheOldFile) {
     const QString path = Path("doc.txt");
     TypedDocument(path, QStringLiteral("first"));
-    window->menuSave->trigger();
+    Menu("menuSave")->trigger();
     EXPECT_EQ(ReadFileBytes(path), QByteArray("first\r\n"));
     EXPECT_FALSE(window->TextChanged());
 
@@ -213,16 +221,16 @@ TEST_F(FileCommands, SaveWritesTheTextAndAFailedSaveLeavesTheOldFile) {
     for (FileStep failing : {FileStep::OpenWrite, FileStep::Write, FileStep::Commit}) {
         SetFileFaultHook([failing](FileStep step, const QString&) { return step == failing; });
         const size_t before = MessageCount();
-        window->menuSave->trigger();
+        Menu("menuSave")->trigger();
         EXPECT_EQ(MessageCount(), before + 1);
         EXPECT_EQ(ReadFileBytes(path), QByteArray("first\r\n"));
         EXPECT_TRUE(window->TextChanged()) << "a failed write leaves the text changed";
-        EXPECT_EQ(window->SavedText, QStringLiteral("first"));
+        EXPECT_EQ(SavedText(), QStringLiteral("first"));
     }
     SetFileFaultHook({});
     // Saving an unchanged text writes the same bytes again.
-    window->menuSave->trigger();
-    window->menuSave->trigger();
+    Menu("menuSave")->trigger();
+    Menu("menuSave")->trigger();
     EXPECT_EQ(ReadFileBytes(path), QByteArray("second\r\n"));
 }
 
@@ -231,27 +239,27 @@ TEST_F(FileCommands, AFailedSaveSaysWhyAndNamesTheFolderWhenItIsTheFolder) {
     TypedDocument(path, QStringLiteral("text"));
     struct Row {
         const char* name;
-        QAction* frmMain::*item;
+        const char* item;
         FileStep step;
         int error;
         QString message;
     } rows[] = {
-        {"a full disk", &frmMain::menuSave, FileStep::Write, ENOSPC,
+        {"a full disk", "menuSave", FileStep::Write, ENOSPC,
          QStringLiteral("Ошибка 61: Диск заполнен\n\n") + Reason(ENOSPC) + path},
-        {"a full quota when the file is synced", &frmMain::menuSave, FileStep::Flush, EDQUOT,
+        {"a full quota when the file is synced", "menuSave", FileStep::Flush, EDQUOT,
          QStringLiteral("Ошибка 61: Диск заполнен\n\n") + Reason(EDQUOT) + path},
-        {"a folder that may not be written", &frmMain::menuSaveAs, FileStep::OpenWrite, EACCES,
+        {"a folder that may not be written", "menuSaveAs", FileStep::OpenWrite, EACCES,
          QStringLiteral("Ошибка 75: Ошибка доступа к пути или файлу\n\nНет права на запись в "
                         "папку: файл сохраняется через новый файл в той же папке.\n\n") +
              Reason(EACCES) + services.ProgramDir()},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        if (row.item == &frmMain::menuSaveAs)
+        if (std::string_view(row.item) == "menuSaveAs")
             services.FileDialogAnswers.push_back(Path("other.txt"));
         SetFileFaultHook([&](FileStep step, const QString&) { return step == row.step; },
                          row.error);
-        (window.get()->*row.item)->trigger();
+        Menu(row.item)->trigger();
         SetFileFaultHook({});
         EXPECT_EQ(LastMessage().Prompt, row.message);
         EXPECT_EQ(ReadFileBytes(path), QByteArray("\r\n"));
@@ -277,7 +285,7 @@ TEST_F(FileCommands, AFileChangedByAnotherProgramIsReplacedOnlyAfterAsking) {
 
     // Save of the unedited text, No: nothing is written.
     services.MsgBoxAnswers.push_back(MsgBoxAnswer::No);
-    window->menuSave->trigger();
+    Menu("menuSave")->trigger();
     ASSERT_EQ(questionsAboutTheFile(), 1);
     EXPECT_TRUE(LastMessage().Prompt.contains(path));
     EXPECT_EQ(LastMessage().Title, QStringLiteral("Сохранить?"));
@@ -287,11 +295,11 @@ TEST_F(FileCommands, AFileChangedByAnotherProgramIsReplacedOnlyAfterAsking) {
     // No on the way out is a save that did not happen: Exit and New stop, the text stays.
     Editor().SetText(QStringLiteral("edited"));
     services.MsgBoxAnswers = {MsgBoxAnswer::Yes, MsgBoxAnswer::No};
-    window->menuExit->trigger();
+    Menu("menuExit")->trigger();
     EXPECT_EQ(services.EndProgramCalls, 0);
     services.MsgBoxAnswers = {MsgBoxAnswer::Yes, MsgBoxAnswer::No};
     const size_t dialogs = services.FileDialogs.size();
-    window->menuNew->trigger();
+    Menu("menuNew")->trigger();
     EXPECT_EQ(services.FileDialogs.size(), dialogs) << "no dialog after the refused save";
     EXPECT_EQ(questionsAboutTheFile(), 3);
     EXPECT_EQ(ReadFileBytes(path), QByteArray("their newer text\n"));
@@ -299,19 +307,19 @@ TEST_F(FileCommands, AFileChangedByAnotherProgramIsReplacedOnlyAfterAsking) {
 
     // Yes replaces it; from then on the file is the one saved, and Save asks nothing.
     services.MsgBoxAnswers.push_back(MsgBoxAnswer::Yes);
-    window->menuSave->trigger();
+    Menu("menuSave")->trigger();
     EXPECT_EQ(ReadFileBytes(path), QByteArray("edited\r\n"));
     EXPECT_FALSE(window->TextChanged());
-    window->menuSave->trigger();
+    Menu("menuSave")->trigger();
     EXPECT_EQ(questionsAboutTheFile(), 4);
 
     // After Save As, the old file is no longer the document's.
     const QString moved = Path("moved.txt");
     services.FileDialogAnswers.push_back(moved);
-    window->menuSaveAs->trigger();
+    Menu("menuSaveAs")->trigger();
     anotherProgram(theirs);
     Editor().SetText(QStringLiteral("later"));
-    window->menuSave->trigger();
+    Menu("menuSave")->trigger();
     EXPECT_EQ(ReadFileBytes(moved), QByteArray("later\r\n"));
     EXPECT_EQ(questionsAboutTheFile(), 4);
 }
@@ -321,7 +329,7 @@ TEST_F(FileCommands, SaveAsMovesTheDocumentToTheNewPath) {
     const QString second = Path("second.txt");
     TypedDocument(first, QStringLiteral("text"));
     services.FileDialogAnswers.push_back(second);
-    window->menuSaveAs->trigger();
+    Menu("menuSaveAs")->trigger();
     const FileDialogRequest& request = services.FileDialogs.back();
     EXPECT_EQ(request.Title, QStringLiteral("Сохранить как..."));
     EXPECT_EQ(request.FileName, QStringLiteral("Новый файл"));
@@ -330,7 +338,7 @@ TEST_F(FileCommands, SaveAsMovesTheDocumentToTheNewPath) {
     EXPECT_EQ(ReadFileBytes(first), QByteArray("\r\n"));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("YRN - ") + second);
     Editor().SetText(QStringLiteral("later"));
-    window->menuSave->trigger();
+    Menu("menuSave")->trigger();
     EXPECT_EQ(ReadFileBytes(second), QByteArray("later\r\n"));
 }
 
@@ -346,36 +354,36 @@ TEST_F(FileCommands, FailuresOfOpenNewAndSaveAsAreShownAndChangeNothing) {
         std::cout << "mknod of a device is not allowed here: the device cases are not run\n";
     struct Row {
         const char* name;
-        QAction* frmMain::*item;
-        QString answer;
+        const char* item;
+        TextLiteral answer;
         int number;
     };
     std::vector<Row> rows = {
-        {"open a missing file", &frmMain::menuOpen, Path("missing.txt"), 53},
-        {"open a directory", &frmMain::menuOpen, services.ProgramDir(), 321},
-        {"open a FIFO", &frmMain::menuOpen, fifo, 321},
-        {"new in a missing directory", &frmMain::menuNew, Path("none/new.txt"), 76},
-        {"new over a directory", &frmMain::menuNew, services.ProgramDir(), 321},
-        {"new onto a FIFO", &frmMain::menuNew, fifo, 321},
-        {"save as in a missing directory", &frmMain::menuSaveAs, Path("none/x.txt"), 76},
-        {"save as onto a FIFO", &frmMain::menuSaveAs, fifo, 321},
+        {"open a missing file", "menuOpen", Path("missing.txt"), 53},
+        {"open a directory", "menuOpen", services.ProgramDir(), 321},
+        {"open a FIFO", "menuOpen", fifo, 321},
+        {"new in a missing directory", "menuNew", Path("none/new.txt"), 76},
+        {"new over a directory", "menuNew", services.ProgramDir(), 321},
+        {"new onto a FIFO", "menuNew", fifo, 321},
+        {"save as in a missing directory", "menuSaveAs", Path("none/x.txt"), 76},
+        {"save as onto a FIFO", "menuSaveAs", fifo, 321},
     };
     if (haveDevice) {
-        rows.push_back({"new onto a device", &frmMain::menuNew, device, 321});
-        rows.push_back({"save as onto a device", &frmMain::menuSaveAs, device, 321});
+        rows.push_back({"new onto a device", "menuNew", device, 321});
+        rows.push_back({"save as onto a device", "menuSaveAs", device, 321});
     }
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        if (row.item != &frmMain::menuSaveAs)
+        if (std::string_view(row.item) != "menuSaveAs")
             services.MsgBoxAnswers.push_back(MsgBoxAnswer::No);
         services.FileDialogAnswers.push_back(row.answer);
-        (window.get()->*row.item)->trigger();
+        Menu(row.item)->trigger();
         EXPECT_TRUE(LastMessage().Prompt.startsWith(QStringLiteral("Ошибка %1:").arg(row.number)))
             << LastMessage().Prompt.toStdString();
         EXPECT_TRUE(LastMessage().Prompt.contains(row.answer));
         EXPECT_EQ(Editor().Text(), QStringLiteral("mine"));
-        EXPECT_EQ(window->DocumentPath, path);
-        EXPECT_EQ(window->SavedText, QString());
+        EXPECT_EQ(DocumentPath(), path);
+        EXPECT_EQ(SavedText(), QString());
         EXPECT_EQ(window->windowTitle(), QStringLiteral("YRN - ") + path);
         EXPECT_TRUE(window->TextChanged());
     }
@@ -398,25 +406,25 @@ TEST_F(FileCommands, AFailedReadLeavesTheDocumentAsItWas) {
     OpenDocument(other);
     EXPECT_TRUE(LastMessage().Prompt.startsWith(QStringLiteral("Ошибка 57:")));
     EXPECT_EQ(Editor().Text(), QStringLiteral("mine"));
-    EXPECT_EQ(window->DocumentPath, path);
+    EXPECT_EQ(DocumentPath(), path);
 }
 
 TEST_F(FileCommands, CharactersOutsideTheCodePageAreSavedOnlyAfterAsking) {
     const QString path = Path("doc.txt");
     TypedDocument(path, QStringLiteral("a\u4E2Db"));
     services.MsgBoxAnswers.push_back(MsgBoxAnswer::No);
-    window->menuSave->trigger();
+    Menu("menuSave")->trigger();
     EXPECT_TRUE(LastMessage().Prompt.contains(QStringLiteral("U+4E2D")));
     EXPECT_EQ(ReadFileBytes(path), QByteArray("\r\n"));
     EXPECT_TRUE(window->TextChanged());
 
     // No before Exit: the save did not happen, so the program does not end.
     services.MsgBoxAnswers = {MsgBoxAnswer::Yes, MsgBoxAnswer::No};
-    window->menuExit->trigger();
+    Menu("menuExit")->trigger();
     EXPECT_EQ(services.EndProgramCalls, 0);
 
     services.MsgBoxAnswers.push_back(MsgBoxAnswer::Yes);
-    window->menuSave->trigger();
+    Menu("menuSave")->trigger();
     EXPECT_EQ(ReadFileBytes(path), QByteArray("a?b\r\n"));
 }
 
@@ -425,7 +433,7 @@ TEST_F(FileCommands, TheSaveQuestionNamesACharacterOfTwo16BitUnitsWhole) {
     const QString emoji = QString::fromUcs4(U"\U0001F600");
     TypedDocument(path, QStringLiteral("a") + emoji + QStringLiteral("b"));
     services.MsgBoxAnswers.push_back(MsgBoxAnswer::Yes);
-    window->menuSave->trigger();
+    Menu("menuSave")->trigger();
     const QString prompt = LastMessage().Prompt;
     EXPECT_TRUE(prompt.contains(QStringLiteral("«") + emoji + QStringLiteral("» (U+1F600)")))
         << prompt.toStdString();
@@ -438,7 +446,7 @@ TEST_F(FileCommands, EveryByteValueSurvivesSaveAndOpen) {
     const QString text =
         AllCodePageCharacters() + QStringLiteral("\r\r\n\n") + AllCodePageCharacters();
     TypedDocument(path, text);
-    window->menuSave->trigger();
+    Menu("menuSave")->trigger();
     NewDocument(Path("between.txt"));
     OpenDocument(path);
     EXPECT_EQ(Editor().Text(), text);
@@ -464,14 +472,14 @@ TEST_F(FileCommands, TheChangedTestFollowsEveryEditUndoAndSave) {
     EXPECT_TRUE(window->TextChanged());
     QTest::keyClick(&Editor(), Qt::Key_Backspace);
     EXPECT_FALSE(window->TextChanged()) << "typed and deleted: the same text again";
-    window->menuCrypt->trigger();
+    Menu("menuCrypt")->trigger();
     EXPECT_TRUE(window->TextChanged());
     Editor().undo();
     EXPECT_EQ(Editor().Text(), QStringLiteral("saved"));
     EXPECT_FALSE(window->TextChanged());
     Editor().redo();
     EXPECT_TRUE(window->TextChanged());
-    window->menuSave->trigger();
+    Menu("menuSave")->trigger();
     EXPECT_FALSE(window->TextChanged());
     Editor().undo();
     EXPECT_EQ(Editor().Text(), QStringLiteral("saved"));
@@ -496,7 +504,7 @@ TEST(SavedText, ComparesWithTheEditorTextExactlyWhateverItHolds) {
         EXPECT_EQ(store.Text(), saved);
         for (const QString& shown : texts) {
             editor.SetText(shown);
-            EXPECT_EQ(store.EqualsEditorText(editor), shown == saved)
+            EXPECT_EQ(store.EqualsUtf8(editor.Utf8View()), shown == saved)
                 << saved.toStdString() << " / " << shown.toStdString();
         }
     }
@@ -504,9 +512,9 @@ TEST(SavedText, ComparesWithTheEditorTextExactlyWhateverItHolds) {
     SavedTextStore fromFile;
     fromFile.AssignBytes(QByteArray("\xc6\xe0\x98", 3));
     editor.SetText(QStringLiteral("Жа\u0098"));
-    EXPECT_TRUE(fromFile.EqualsEditorText(editor));
+    EXPECT_TRUE(fromFile.EqualsUtf8(editor.Utf8View()));
     editor.SetText(QStringLiteral("Жа"));
-    EXPECT_FALSE(fromFile.EqualsEditorText(editor));
+    EXPECT_FALSE(fromFile.EqualsUtf8(editor.Utf8View()));
 }
 
 TEST_F(FileCommands, AFileThatLooksLikeUtf8OpensOnlyAfterAsking) {
@@ -515,7 +523,7 @@ TEST_F(FileCommands, AFileThatLooksLikeUtf8OpensOnlyAfterAsking) {
     const QByteArray utf8Bytes = QStringLiteral("Привет из UTF-8\n").toUtf8();
     WriteFileBytes(utf8, utf8Bytes);
     TypedDocument(mine, QStringLiteral("мой текст"));
-    window->menuSave->trigger();
+    Menu("menuSave")->trigger();
     const QString caption = window->windowTitle();
 
     // No: as if the open were cancelled.
@@ -526,16 +534,16 @@ TEST_F(FileCommands, AFileThatLooksLikeUtf8OpensOnlyAfterAsking) {
     EXPECT_TRUE(LastMessage().Prompt.contains(utf8));
     EXPECT_EQ(LastMessage().Style, MsgBoxStyle::YesNo | MsgBoxStyle::Exclamation);
     EXPECT_EQ(Editor().Text(), QStringLiteral("мой текст"));
-    EXPECT_EQ(window->DocumentPath, mine);
+    EXPECT_EQ(DocumentPath(), mine);
     EXPECT_EQ(window->windowTitle(), caption);
     EXPECT_FALSE(window->TextChanged());
 
     // Yes: the bytes are read as Windows-1251, unconverted, and an unedited save gives them back.
     services.MsgBoxAnswers.push_back(MsgBoxAnswer::Yes);
     OpenDocument(utf8);
-    EXPECT_EQ(window->DocumentPath, utf8);
+    EXPECT_EQ(DocumentPath(), utf8);
     EXPECT_EQ(Editor().Text(), CodePage::ToText(utf8Bytes.chopped(1)));
-    window->menuSave->trigger();
+    Menu("menuSave")->trigger();
     EXPECT_EQ(ReadFileBytes(utf8), utf8Bytes);
 
     // A Windows-1251 file opens without a question.

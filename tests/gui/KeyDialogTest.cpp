@@ -22,7 +22,7 @@ namespace {
 class KeyDialog : public MainWindowFixture {
   protected:
     frmKey* Open() {
-        window->menuKey->trigger();
+        Menu("menuKey")->trigger();
         return Dialog();
     }
     frmKey* Dialog() const {
@@ -43,12 +43,13 @@ TEST_F(KeyDialog, ShowsTheKeyFilesFirstLineAndItsLength) {
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Ключ"));
     EXPECT_EQ(dialog->size(), QSize(321, 121));
-    EXPECT_EQ(dialog->txtKey->geometry(), QRect(8, 32, 305, 49));
-    EXPECT_EQ(dialog->cmdSave->geometry(), QRect(80, 88, 113, 25));
-    EXPECT_EQ(dialog->cmdCancel->geometry(), QRect(200, 88, 113, 25));
-    EXPECT_EQ(dialog->Label1->text(), QStringLiteral("Максимальная длинна ключа: 256 символов"));
-    EXPECT_EQ(dialog->txtKey->Text(), QStringLiteral("first"));
-    EXPECT_EQ(dialog->lblLenth->text(), QStringLiteral("5"));
+    EXPECT_EQ(Named<TextBox>(dialog, "txtKey")->geometry(), QRect(8, 32, 305, 49));
+    EXPECT_EQ(Named<QPushButton>(dialog, "cmdSave")->geometry(), QRect(80, 88, 113, 25));
+    EXPECT_EQ(Named<QPushButton>(dialog, "cmdCancel")->geometry(), QRect(200, 88, 113, 25));
+    EXPECT_EQ(Named<QLabel>(dialog, "Label1")->text(),
+              QStringLiteral("Максимальная длинна ключа: 256 символов"));
+    EXPECT_EQ(Named<TextBox>(dialog, "txtKey")->Text(), QStringLiteral("first"));
+    EXPECT_EQ(Named<QLabel>(dialog, "lblLenth")->text(), QStringLiteral("5"));
     EXPECT_FALSE(window->isEnabled());
     EXPECT_NE(dialog->cursor().shape(), Qt::WaitCursor);
 }
@@ -65,7 +66,7 @@ bool CaptionFits(const QLabel& label) {
 TEST_F(KeyDialog, TheMaximumLengthCaptionIsWholeAtItsPlace) {
     frmKey* dialog = Open();
     ASSERT_NE(dialog, nullptr);
-    QLabel& caption = *dialog->Label1;
+    QLabel& caption = *Named<QLabel>(dialog, "Label1");
     EXPECT_EQ(caption.geometry(), QRect(8, 8, 313, 25)) << "its place, to the dialog's edge";
     EXPECT_TRUE(CaptionFits(caption))
         << QFontInfo(caption.font()).family().toStdString() << " " << caption.font().pointSizeF();
@@ -103,15 +104,16 @@ TEST(KeyDialogCaption, AWiderFaceShrinksOnlyUntilTheCaptionFits) {
 TEST_F(KeyDialog, TheLengthCountsALineBreakAsTwoAndTypingStopsAt256) {
     frmKey* dialog = Open();
     ASSERT_NE(dialog, nullptr);
-    TextBox& key = *dialog->txtKey;
+    TextBox& key = *Named<TextBox>(dialog, "txtKey");
     key.setFocus();
     key.SetSelStart(3);
     QTest::keyClick(&key, Qt::Key_Return);
     EXPECT_EQ(key.Text(), QStringLiteral("key\r\n"));
-    EXPECT_EQ(dialog->lblLenth->text(), QStringLiteral("5")) << "Enter starts a line, no button";
+    EXPECT_EQ(Named<QLabel>(dialog, "lblLenth")->text(), QStringLiteral("5"))
+        << "Enter starts a line, no button";
     QTest::keyClicks(&key, QString(300, QLatin1Char('z')));
     EXPECT_EQ(key.TextLength(), 256);
-    EXPECT_EQ(dialog->lblLenth->text(), QStringLiteral("256"));
+    EXPECT_EQ(Named<QLabel>(dialog, "lblLenth")->text(), QStringLiteral("256"));
 
     // A paste is cut to what still fits.
     key.SetText(QString(250, QLatin1Char('a')));
@@ -125,34 +127,34 @@ TEST_F(KeyDialog, TheLengthCountsALineBreakAsTwoAndTypingStopsAt256) {
 
 TEST_F(KeyDialog, SaveWritesTheKeyAndTheNextTransformUsesIt) {
     TypedDocument(Path("doc.txt"), QStringLiteral("\x10"));
-    window->menuCrypt->trigger();
+    Menu("menuCrypt")->trigger();
     EXPECT_EQ(Editor().Text(), QString(QChar(0x10 ^ 'k')));
-    window->menuCrypt->trigger();
+    Menu("menuCrypt")->trigger();
 
     frmKey* dialog = Open();
     ASSERT_NE(dialog, nullptr);
-    dialog->txtKey->SetText(QStringLiteral("\x01\r\nsecond line"));
-    dialog->cmdSave->click();
+    Named<TextBox>(dialog, "txtKey")->SetText(QStringLiteral("\x01\r\nsecond line"));
+    Named<QPushButton>(dialog, "cmdSave")->click();
     EXPECT_EQ(ReadFileBytes(services.KeyPath()), QByteArray("\x01\r\nsecond line\r\n"));
     EXPECT_EQ(Dialog(), dialog) << "the dialog stays open";
     EXPECT_EQ(MessageCount(), 0u);
-    dialog->cmdCancel->click();
+    Named<QPushButton>(dialog, "cmdCancel")->click();
     Settle();
     EXPECT_TRUE(window->isEnabled());
 
-    window->menuCrypt->trigger();
+    Menu("menuCrypt")->trigger();
     EXPECT_EQ(Editor().Text(), QString(QChar(0x11)));
     // Reopened, the dialog shows only the first line.
     dialog = Open();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->txtKey->Text(), QStringLiteral("\x01"));
+    EXPECT_EQ(Named<TextBox>(dialog, "txtKey")->Text(), QStringLiteral("\x01"));
 }
 
 TEST_F(KeyDialog, AnEmptyKeyIsRefused) {
     frmKey* dialog = Open();
     ASSERT_NE(dialog, nullptr);
-    dialog->txtKey->SetText(QString());
-    dialog->cmdSave->click();
+    Named<TextBox>(dialog, "txtKey")->SetText(QString());
+    Named<QPushButton>(dialog, "cmdSave")->click();
     ASSERT_EQ(MessageCount(), 1u);
     EXPECT_EQ(LastMessage().Prompt, QStringLiteral("Ключ не может быть пустым"));
     EXPECT_EQ(LastMessage().Title, QStringLiteral("Ошибка"));
@@ -160,8 +162,8 @@ TEST_F(KeyDialog, AnEmptyKeyIsRefused) {
     EXPECT_EQ(ReadFileBytes(services.KeyPath()), QByteArray("key\r\n"));
     EXPECT_EQ(Dialog(), dialog);
     // Spaces and line breaks are not empty.
-    dialog->txtKey->SetText(QStringLiteral(" \r\n"));
-    dialog->cmdSave->click();
+    Named<TextBox>(dialog, "txtKey")->SetText(QStringLiteral(" \r\n"));
+    Named<QPushButton>(dialog, "cmdSave")->click();
     EXPECT_EQ(ReadFileBytes(services.KeyPath()), QByteArray(" \r\n\r\n"));
 }
 
@@ -175,7 +177,8 @@ TEST_F(KeyDialog, AKeyThatTheTransformWouldRefuseIsNotSaved) {
          QStringLiteral("Ошибка 11: Деление на ноль\n\nКлюч пуст")},
         {"32768 bytes", QString(32768, QLatin1Char('k')),
          QStringLiteral("Ошибка 6: Переполнение\n\nКлюч длиннее 32\u00A0767 байт.")},
-        {"32768 bytes before a second line", QString(32768, QLatin1Char('k')) + "\r\nx",
+        {"32768 bytes before a second line",
+         QString(32768, QLatin1Char('k')) + QStringLiteral("\r\nx"),
          QStringLiteral("Ошибка 6: Переполнение\n\nКлюч длиннее 32\u00A0767 байт.")},
         {"32767 bytes", QString(32767, QLatin1Char('k')), {}},
     };
@@ -185,9 +188,9 @@ TEST_F(KeyDialog, AKeyThatTheTransformWouldRefuseIsNotSaved) {
         SCOPED_TRACE(row.name);
         WriteFileBytes(services.KeyPath(), "key\r\n");
         // Assigned whole, as a key file's long first line is shown.
-        dialog->txtKey->LoadText(row.text);
+        Named<TextBox>(dialog, "txtKey")->LoadText(row.text);
         const size_t before = MessageCount();
-        dialog->cmdSave->click();
+        Named<QPushButton>(dialog, "cmdSave")->click();
         if (row.refusal.isEmpty()) {
             EXPECT_EQ(MessageCount(), before);
             EXPECT_EQ(ReadFileBytes(services.KeyPath()), CodePage::FromText(row.text) + "\r\n");
@@ -207,8 +210,9 @@ TEST_F(KeyDialog, AKeyFileWithAFirstLineTooLongForAKeyIsNeverSavedBackCut) {
     WriteFileBytes(services.KeyPath(), file);
     frmKey* dialog = Open();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_GT(dialog->txtKey->TextLength(), MaxKeyBytes) << "shown too long for a key";
-    dialog->cmdSave->click();
+    EXPECT_GT(Named<TextBox>(dialog, "txtKey")->TextLength(), MaxKeyBytes)
+        << "shown too long for a key";
+    Named<QPushButton>(dialog, "cmdSave")->click();
     EXPECT_TRUE(LastMessage().Prompt.contains(QStringLiteral("Ключ длиннее 32\u00A0767 байт.")));
     EXPECT_EQ(ReadFileBytes(services.KeyPath()), file);
 }
@@ -219,17 +223,17 @@ TEST_F(KeyDialog, CancelEscAndTheCloseBoxDropEditsAndEnableTheMainWindow) {
         SCOPED_TRACE(static_cast<int>(way));
         frmKey* dialog = Open();
         ASSERT_NE(dialog, nullptr);
-        dialog->txtKey->SetText(QStringLiteral("unsaved"));
+        Named<TextBox>(dialog, "txtKey")->SetText(QStringLiteral("unsaved"));
         switch (way) {
         case Way::Cancel:
-            dialog->cmdCancel->click();
+            Named<QPushButton>(dialog, "cmdCancel")->click();
             break;
         case Way::Escape:
             // The offscreen platform does not activate a window that has a transient parent;
             // a window manager does.
             QApplication::setActiveWindow(dialog);
-            dialog->txtKey->setFocus();
-            QTest::keyClick(dialog->txtKey, Qt::Key_Escape);
+            Named<TextBox>(dialog, "txtKey")->setFocus();
+            QTest::keyClick(Named<TextBox>(dialog, "txtKey"), Qt::Key_Escape);
             break;
         case Way::CloseBox:
             dialog->close();
@@ -243,7 +247,7 @@ TEST_F(KeyDialog, CancelEscAndTheCloseBoxDropEditsAndEnableTheMainWindow) {
     // Each opening loads afresh.
     frmKey* dialog = Open();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->txtKey->Text(), QStringLiteral("key"));
+    EXPECT_EQ(Named<TextBox>(dialog, "txtKey")->Text(), QStringLiteral("key"));
 }
 
 TEST_F(KeyDialog, TheMainWindowTakesNoInputWhileItIsOpen) {
@@ -268,7 +272,7 @@ TEST_F(KeyDialog, ClosingTheMainWindowDoesNothingWhileItIsOpenAndWorksAfterwards
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(Dialog(), dialog);
 
-    dialog->cmdCancel->click();
+    Named<QPushButton>(dialog, "cmdCancel")->click();
     Settle();
     services.MsgBoxAnswers.push_back(MsgBoxAnswer::No);
     QCloseEvent again;
@@ -299,11 +303,11 @@ TEST_F(KeyDialog, AKeyFileThatCannotBeReadIsToldAndTheDialogIsNotShown) {
 TEST_F(KeyDialog, AFailedSaveKeepsTheDialogAndTheOldKeyFile) {
     frmKey* dialog = Open();
     ASSERT_NE(dialog, nullptr);
-    dialog->txtKey->SetText(QStringLiteral("new"));
+    Named<TextBox>(dialog, "txtKey")->SetText(QStringLiteral("new"));
     for (FileStep failing : {FileStep::OpenWrite, FileStep::Write, FileStep::Commit}) {
         SetFileFaultHook([failing](FileStep step, const QString&) { return step == failing; });
         const size_t before = MessageCount();
-        dialog->cmdSave->click();
+        Named<QPushButton>(dialog, "cmdSave")->click();
         EXPECT_EQ(MessageCount(), before + 1);
         EXPECT_TRUE(LastMessage().Prompt.contains(services.KeyPath()));
         EXPECT_TRUE(LastMessage().Prompt.endsWith(QStringLiteral("\n\nКлюч не сохранён.")))
@@ -319,8 +323,8 @@ TEST_F(KeyDialog, AFailedSaveKeepsTheDialogAndTheOldKeyFile) {
 TEST_F(KeyDialog, AKeyWithCharactersOutsideTheCodePageIsRefused) {
     frmKey* dialog = Open();
     ASSERT_NE(dialog, nullptr);
-    dialog->txtKey->SetText(QStringLiteral("ключ\u4E2D"));
-    dialog->cmdSave->click();
+    Named<TextBox>(dialog, "txtKey")->SetText(QStringLiteral("ключ\u4E2D"));
+    Named<QPushButton>(dialog, "cmdSave")->click();
     EXPECT_TRUE(LastMessage().Prompt.contains(QStringLiteral("U+4E2D")));
     EXPECT_EQ(ReadFileBytes(services.KeyPath()), QByteArray("key\r\n"));
 }
@@ -329,8 +333,8 @@ TEST_F(KeyDialog, AKeyFileItCreatesIsForItsOwnerOnly) {
     frmKey* dialog = Open();
     ASSERT_NE(dialog, nullptr);
     QFile::remove(services.KeyPath());
-    dialog->txtKey->SetText(QStringLiteral("secret"));
-    dialog->cmdSave->click();
+    Named<TextBox>(dialog, "txtKey")->SetText(QStringLiteral("secret"));
+    Named<QPushButton>(dialog, "cmdSave")->click();
     EXPECT_EQ(QFile::permissions(services.KeyPath()),
               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
                   QFileDevice::WriteUser);
@@ -357,9 +361,9 @@ TEST_F(KeyDialog, SavingKeepsTheKeyFileWhatItWas) {
             GTEST_SKIP() << "no user attributes on this file system: the attribute case is not run";
         frmKey* dialog = Open();
         ASSERT_NE(dialog, nullptr);
-        dialog->txtKey->SetText(QStringLiteral("new key"));
-        dialog->cmdSave->click();
-        dialog->cmdCancel->click();
+        Named<TextBox>(dialog, "txtKey")->SetText(QStringLiteral("new key"));
+        Named<QPushButton>(dialog, "cmdSave")->click();
+        Named<QPushButton>(dialog, "cmdCancel")->click();
         Settle();
         EXPECT_EQ(ReadFileBytes(key), QByteArray("new key\r\n"));
         struct stat st {};

@@ -2,6 +2,7 @@
 #include "support/MainWindowFixture.h"
 
 #include "app/FileTypes.h"
+#include "app/Utf8Compare.h"
 
 #include <QMenu>
 #include <QMenuBar>
@@ -97,9 +98,36 @@ TEST_F(MainWindow, MenuBarAsTheUserSeesIt) {
     }
 }
 
+// The items the menu table enables with a document are exactly those the user sees disabled at
+// start, and the first document leaves no item of the menu bar disabled.
+TEST_F(MainWindow, TheFirstDocumentEnablesWhatTheTableSays) {
+    QStringList disabledAtStart;
+    for (const ExpectedMenu& menu : ExpectedMenuBar()) {
+        if (!menu.enabled)
+            disabledAtStart << QString::fromLatin1(menu.name);
+        for (const ExpectedItem& item : menu.items)
+            if (!item.enabled)
+                disabledAtStart << QString::fromLatin1(item.name);
+    }
+    QStringList withDocument;
+    for (const frmMain::MenuRow& row : frmMain::MenuTable())
+        if (row.Enabled == frmMain::MenuEnabled::WithDocument)
+            withDocument << QString::fromLatin1(row.Name);
+    disabledAtStart.sort();
+    withDocument.sort();
+    EXPECT_EQ(withDocument, disabledAtStart);
+
+    NewDocument(Path("first.yrn"));
+    for (QAction* action : window->findChildren<QAction*>()) {
+        if (action->objectName().startsWith(u"menu")) {
+            EXPECT_TRUE(action->isEnabled()) << action->objectName().toStdString();
+        }
+    }
+}
+
 TEST_F(MainWindow, StartsCentredWithTheClientSizeAndNoEditor) {
     EXPECT_EQ(window->windowTitle(), QStringLiteral("YRN"));
-    EXPECT_EQ(window->ClientArea()->size(), QSize(800, 601));
+    EXPECT_EQ(ClientArea()->size(), QSize(800, 601));
     EXPECT_FALSE(Editor().isVisible());
     EXPECT_TRUE(Editor().Text().isEmpty());
     EXPECT_FALSE(window->windowIcon().isNull());
@@ -158,12 +186,12 @@ TEST_F(MainWindow, TheEditorCoversTheClientAreaAtEverySize) {
                        QSize(1, 1), QSize(640, 480)}) {
         window->resize(size);
         QCoreApplication::processEvents();
-        EXPECT_EQ(Editor().geometry(), QRect(QPoint(0, 0), window->ClientArea()->size()))
+        EXPECT_EQ(Editor().geometry(), QRect(QPoint(0, 0), ClientArea()->size()))
             << size.width() << "x" << size.height();
     }
     window->showMaximized();
     QCoreApplication::processEvents();
-    EXPECT_EQ(Editor().geometry(), QRect(QPoint(0, 0), window->ClientArea()->size()));
+    EXPECT_EQ(Editor().geometry(), QRect(QPoint(0, 0), ClientArea()->size()));
     window->showNormal();
 }
 
@@ -171,7 +199,7 @@ TEST_F(MainWindow, TheEditorGivesBackEveryTextExactly) {
     const QString all = AllCodePageCharacters();
     Editor().SetText(all);
     EXPECT_EQ(Editor().Text(), all);
-    EXPECT_TRUE(Editor().TextEquals(all));
+    EXPECT_TRUE(Utf8Equals(Editor().Utf8View(), all));
     EXPECT_EQ(Editor().TextLength(), 256);
 
     const QString pieces[] = {QStringLiteral("\r"),     QStringLiteral("\n"),
@@ -186,14 +214,14 @@ TEST_F(MainWindow, TheEditorGivesBackEveryTextExactly) {
             text += pieces[random.bounded(int(std::size(pieces)))];
         Editor().SetText(text);
         ASSERT_EQ(Editor().Text(), text) << "round " << round;
-        ASSERT_TRUE(Editor().TextEquals(text));
+        ASSERT_TRUE(Utf8Equals(Editor().Utf8View(), text));
         EXPECT_EQ(Editor().TextLength(), text.size());
         if (!text.isEmpty()) {
             QString other = text;
             other[other.size() - 1] = QChar(u'x');
-            EXPECT_EQ(Editor().TextEquals(other), other == text);
-            EXPECT_FALSE(Editor().TextEquals(text + QStringLiteral("x")));
-            EXPECT_FALSE(Editor().TextEquals(text.left(text.size() - 1)));
+            EXPECT_EQ(Utf8Equals(Editor().Utf8View(), other), other == text);
+            EXPECT_FALSE(Utf8Equals(Editor().Utf8View(), QString(text + QStringLiteral("x"))));
+            EXPECT_FALSE(Utf8Equals(Editor().Utf8View(), text.left(text.size() - 1)));
         }
     }
 }
@@ -215,7 +243,8 @@ TEST_F(MainWindow, FileDialogsOfferTheSevenTypesInOrder) {
         EXPECT_EQ(types[i].Label, QString::fromUtf8(expected[i].first));
         EXPECT_EQ(types[i].Pattern, QString::fromUtf8(expected[i].second));
         // Each label as it stands, then its patterns for Qt; "*.*" is every file there.
-        EXPECT_TRUE(filters[i].startsWith(QString::fromUtf8(expected[i].first) + " ("))
+        EXPECT_TRUE(
+            filters[i].startsWith(QString::fromUtf8(expected[i].first) + QStringLiteral(" (")))
             << filters[i].toStdString();
     }
     EXPECT_EQ(filters[6], QStringLiteral("Все файлы (*.*) (*)"));
@@ -253,7 +282,7 @@ TEST_F(MainWindow, ClosingTheWindowGoesThroughExit) {
 TEST_F(MainWindow, AFailureThatNoCommandHandlesIsShownAndTheProgramGoesOn) {
     TypedDocument(Path("doc.txt"), QStringLiteral("text"));
     QFile::remove(services.KeyPath());
-    window->menuCrypt->trigger();
+    Menu("menuCrypt")->trigger();
     ASSERT_EQ(MessageCount(), 1u);
     EXPECT_TRUE(LastMessage().Prompt.startsWith(QStringLiteral("Ошибка 53: Файл не найден")));
     EXPECT_TRUE(LastMessage().Prompt.contains(services.KeyPath()));

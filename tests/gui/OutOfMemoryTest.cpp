@@ -46,7 +46,7 @@ TEST_F(OutOfMemory, AFailedReplacementChangesNothingAndTheNextSaveKeepsTheDocume
          [this] { OpenDocument(Path(QStringLiteral("other.txt"))); }},
         {"new, emptying the editor", "show", 1, 1,
          [this] { NewDocument(Path(QStringLiteral("new.txt"))); }},
-        {"the transform's result", "replace", 1, 0, [this] { window->menuCrypt->trigger(); }},
+        {"the transform's result", "replace", 1, 0, [this] { Menu("menuCrypt")->trigger(); }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -74,7 +74,7 @@ TEST_F(OutOfMemory, AFailedReplacementChangesNothingAndTheNextSaveKeepsTheDocume
             << LastMessage().Prompt.toStdString();
         EXPECT_EQ(Editor().Text(), text);
         EXPECT_EQ(window->windowTitle(), caption);
-        EXPECT_EQ(window->DocumentPath, doc);
+        EXPECT_EQ(DocumentPath(), doc);
         EXPECT_TRUE(window->TextChanged()) << "the edit still counts as unsaved";
         EXPECT_TRUE(Editor().isVisible());
         EXPECT_EQ(ReadFileBytes(Path(QStringLiteral("other.txt"))), Other());
@@ -82,9 +82,9 @@ TEST_F(OutOfMemory, AFailedReplacementChangesNothingAndTheNextSaveKeepsTheDocume
         // The editor still works and the next Save puts the user's text into the user's file.
         Editor().SetSelStart(int(text.size()));
         Editor().SetSelText(QStringLiteral("!"));
-        window->menuSave->trigger();
+        Menu("menuSave")->trigger();
         EXPECT_EQ(ReadFileBytes(doc),
-                  CodePage::FromText(text + QStringLiteral("!")) + QByteArray("\r\n"));
+                  CodePage::FromText(QString(text + QStringLiteral("!"))) + QByteArray("\r\n"));
         EXPECT_FALSE(window->TextChanged());
         EXPECT_EQ(ReadFileBytes(Path(QStringLiteral("other.txt"))), Other());
     }
@@ -102,10 +102,10 @@ TEST_F(OutOfMemory, AFailedOpenOfAFileInManyPiecesLeavesTheEditorWhole) {
     TextBox::SetFaultHook({});
     ASSERT_EQ(MessageCount(), 1u);
     EXPECT_EQ(Editor().Text(), QStringLiteral("Мой документ"));
-    EXPECT_EQ(window->DocumentPath, doc);
+    EXPECT_EQ(DocumentPath(), doc);
     EXPECT_FALSE(window->TextChanged());
     // And a later open that succeeds shows the whole file.
     OpenDocument(big);
     EXPECT_EQ(Editor().TextLength(), 40 * 1024 * 1024);
-    EXPECT_EQ(window->DocumentPath, big);
+    EXPECT_EQ(DocumentPath(), big);
 }

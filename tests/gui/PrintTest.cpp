@@ -40,11 +40,11 @@ class Printing : public MainWindowFixture {
     void SetUp() override {
         MainWindowFixture::SetUp();
         TypedDocument(Path("doc.txt"), QStringLiteral("line one\r\nline two"));
-        window->SavedText = Editor().Text();
+        SavedText() = Editor().Text();
     }
     void Print(std::optional<int> copies) {
         services.PrintDialogAnswers.push_back(copies);
-        window->menuPrint->trigger();
+        Menu("menuPrint")->trigger();
     }
     // The document, printed to a PDF file; the file's text as pdftotext reads it.
     void PrintToPdf(const QString& pdf, int copies = 1) {

@@ -7,7 +7,8 @@
 #include "app/Failure.h"
 #include "app/PrintProgress.h"
 #include "app/Printer.h"
-#include "app/QtServices.h"
+#include "app/Services.h"
+#include "cipher/mdlCrypto.h"
 
 #include <gtest/gtest.h>
 
@@ -71,7 +72,7 @@ class ScriptedProgress final : public PrintProgress {
     ProgressScript& script_;
 };
 
-class FakeServices final : public QtServices {
+class FakeServices final : public Services {
   public:
     FakeServices() { EXPECT_TRUE(dir.isValid()); }
 
@@ -103,8 +104,10 @@ class FakeServices final : public QtServices {
     QTemporaryDir dir;
 
     QString ProgramDir() const { return dir.path(); }
-    QString KeyPath() const { return dir.path() + QStringLiteral("/key.log"); }
+    // Where the program looks for its key, by the program's own rule.
+    QString KeyPath() const { return KeyPathOf(AppPath()); }
 
+    QString AppTitle() const override { return QStringLiteral("YRN"); }
     QString AppPath() const override { return dir.path(); }
     VersionRecord AppVersion() const override { return Version; }
 
@@ -148,9 +151,20 @@ class FakeServices final : public QtServices {
         return std::make_unique<ScriptedProgress>(Progress);
     }
 
+    // Windows are shown, closed and enabled for real, so that tests see what the user would.
+    void ShowModeless(QWidget* window) override {
+        window->show();
+        window->raise();
+        window->activateWindow();
+    }
+    void Unload(QWidget* window) override { window->close(); }
+    void Enable(QWidget* window, bool enabled) override { window->setEnabled(enabled); }
     void SetWaitCursor(QWidget* window, bool on) override {
         WaitCursorsOn += on ? 1 : -1;
-        QtServices::SetWaitCursor(window, on);
+        if (on)
+            window->setCursor(Qt::WaitCursor);
+        else
+            window->unsetCursor();
     }
 
     void ClipboardSetText(const QString& text) override {

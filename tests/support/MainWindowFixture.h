@@ -3,6 +3,7 @@
 
 #include "support/FakeServices.h"
 #include "support/Files.h"
+#include "support/Named.h"
 
 #include "app/TextBox.h"
 #include "app/frmMain.h"
@@ -35,17 +36,23 @@ class MainWindowFixture : public ::testing::Test {
     }
 
     QString Path(const QString& name) const { return services.dir.filePath(name); }
-    TextBox& Editor() const { return *window->txtFile; }
+    QString Path(const char* name) const { return Path(QString::fromUtf8(name)); }
+    TextBox& Editor() const { return *Named<TextBox>(window.get(), "txtFile"); }
+    QAction* Menu(const char* name) const { return Named<QAction>(window.get(), name); }
+    QWidget* ClientArea() const { return Named<QWidget>(window.get(), "ClientArea"); }
+    // The document's state, which no control shows whole.
+    QString& DocumentPath() const { return window->DocumentPath; }
+    SavedTextStore& SavedText() const { return window->SavedText; }
 
     // "Создать" answered with a path.
     void NewDocument(const QString& path) {
         services.FileDialogAnswers.push_back(path);
-        window->menuNew->trigger();
+        Menu("menuNew")->trigger();
     }
     // "Открыть" answered with a path.
     void OpenDocument(const QString& path) {
         services.FileDialogAnswers.push_back(path);
-        window->menuOpen->trigger();
+        Menu("menuOpen")->trigger();
     }
     // A document holding `text`, as if typed into a new file.
     void TypedDocument(const QString& path, const QString& text) {

@@ -1,0 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Never built: a core file that breaks the include rule with a widget header.
+#include "app/CodePage.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <vector>
