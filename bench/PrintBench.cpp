@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Printing large documents to a PDF file, each beside its floor measured in the same run: the
 // same lines on the same pages of the same PDF engine, each line drawn with one
 // QPainter::drawText. The floor still turns every character into a glyph and hands every glyph
