@@ -49,17 +49,21 @@ class UniqueFd {
 // The system error that the test seam makes this step fail with; 0 to let it run.
 int InjectedError(FileStep step, const QString& path);
 
-// Runs one step of a save; when it fails, throws what the system's reason stands for. Qt leaves
-// errno as the failed call set it.
+// Runs one step of a file operation: 0 when it went well, else the system's reason for its
+// failure (or the one the test seam injects). Qt leaves errno as the failed call set it.
+template <typename Step> int StepError(FileStep step, const QString& path, Step run) {
+    if (const int injected = InjectedError(step, path))
+        return injected;
+    errno = 0;
+    if (run())
+        return 0;
+    return errno != 0 ? errno : EIO;
+}
+
+// Runs one step of a save; when it fails, throws what the system's reason stands for.
 template <typename Step> void SaveStep(FileStep step, const QString& path, Step run) {
-    int error = InjectedError(step, path);
-    if (!error) {
-        errno = 0;
-        if (run())
-            return;
-        error = errno != 0 ? errno : EIO;
-    }
-    throw SaveFailure(error, step, path);
+    if (const int error = StepError(step, path, run))
+        throw SaveFailure(error, step, path);
 }
 
 // Puts the written bytes on the disk; a file system that cannot sync is no failure.

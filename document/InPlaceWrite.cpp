@@ -50,14 +50,8 @@ bool Writable(const QString& path) {
 // Runs one step of making the backup; its failure names the folder that was to hold it.
 template <typename Step>
 void BackupStep(FileStep step, const QString& path, const QString& folder, Step run) {
-    int error = InjectedError(step, path);
-    if (!error) {
-        errno = 0;
-        if (run())
-            return;
-        error = errno != 0 ? errno : EIO;
-    }
-    throw BackupFailure(error, folder);
+    if (const int error = StepError(step, path, run))
+        throw BackupFailure(error, folder);
 }
 
 // Where the copy of the old content goes: beside the file, else in the user's cache folder.
