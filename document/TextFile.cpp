@@ -135,7 +135,12 @@ QByteArray FileBytesOf(QStringView text, LineBreak ending) {
         bytes.append("\r\n", 2);
         break;
     case LineBreak::Lf:
-        bytes.append('\n');
+        // A text that ends in CR followed by a lone LF would read back as a CR LF break: the
+        // text's own CR would go with it. CR LF after it keeps the CR in the text.
+        if (bytes.endsWith('\r'))
+            bytes.append("\r\n", 2);
+        else
+            bytes.append('\n');
         break;
     case LineBreak::Cr:
         bytes.append('\r');

@@ -46,7 +46,8 @@ struct DocumentFile {
     FileStamp Stamp;
 };
 
-// The bytes that a text is saved as: code-page bytes, then the line break.
+// The bytes that a text is saved as: code-page bytes, then the line break, chosen so that
+// reading the bytes gives the text back (a text ending in CR gets CR LF, never a lone LF).
 QByteArray FileBytesOf(QStringView text, LineBreak ending = LineBreak::CrLf);
 
 // The line break at the very end of a document file's bytes; CR LF when there is none.

@@ -29,6 +29,24 @@ TEST_F(CipherCommands, EncryptSaveReopenDecryptGivesBackEveryCharacter) {
     EXPECT_EQ(MessageCount(), 0u);
 }
 
+TEST_F(CipherCommands, ACiphertextEndingInCrSurvivesAFileThatEndedInLf) {
+    // "c" XOR "n" is CR: the encrypted text ends in CR, saved into a file that ended in LF.
+    const QString path = Path("lf.txt");
+    WriteFileBytes(path, "abc\n");
+    WriteFileBytes(services.KeyPath(), "xyn\r\n");
+    OpenDocument(path);
+    Menu("menuCrypt")->trigger();
+    ASSERT_TRUE(Editor().Text().endsWith(u'\r'));
+    Menu("menuSave")->trigger();
+    NewDocument(Path("other.txt"));
+    OpenDocument(path);
+    Menu("menuCrypt")->trigger();
+    EXPECT_EQ(Editor().Text(), QStringLiteral("abc"));
+    Menu("menuSave")->trigger();
+    EXPECT_EQ(ReadTextFile(path, nullptr), QStringLiteral("abc"));
+    EXPECT_EQ(MessageCount(), 0u);
+}
+
 TEST_F(CipherCommands, AFailedTransformLeavesTheTextAndTellsWhy) {
     TypedDocument(Path("doc.txt"), QStringLiteral("text"));
     struct Row {
