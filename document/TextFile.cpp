@@ -19,8 +19,15 @@
 
 namespace {
 
-// What saving a text of MaxFileBytes gives: the text and the line break after it.
-constexpr qint64 MaxDocumentFileBytes = MaxFileBytes + 2;
+qint64& Limit() {
+    static qint64 limit = MaxFileBytes;
+    return limit;
+}
+
+// What saving a text of the limit gives: the text and the line break after it.
+qint64 MaxDocumentFileBytes() {
+    return DocumentByteLimit() + 2;
+}
 
 bool ParentDirectoryExists(const QString& path) {
     return QFileInfo(QFileInfo(path).absolutePath()).isDir();
@@ -80,14 +87,14 @@ QByteArray ReadWholeFile(const QString& path, BusyIndicator* busy, FileStamp& st
     UniqueFd fd(OpenForInput(path));
     stamp = CheckRegularFile(fd.get(), path);
     const qint64 size = stamp.Size;
-    if (size > MaxDocumentFileBytes)
+    if (size > MaxDocumentFileBytes())
         throw Failure(ErrorNumber::FileTooLarge, path);
     BusyScope scope(busy);
     QByteArray bytes;
     bytes.reserve(static_cast<qsizetype>(size) + 1);
     constexpr qsizetype chunk = qsizetype(1) << 20;
     for (;;) {
-        if (bytes.size() > MaxDocumentFileBytes)
+        if (bytes.size() > MaxDocumentFileBytes())
             throw Failure(ErrorNumber::FileTooLarge, path);
         // Into the room reserved for the file's size first, so the bytes are never moved.
         const qsizetype room = bytes.capacity() - bytes.size();
@@ -126,6 +133,14 @@ void RefuseAnythingButARegularFile(const QString& path) {
 }
 
 } // namespace
+
+qint64 DocumentByteLimit() {
+    return Limit();
+}
+
+void SetDocumentByteLimit(qint64 bytes) {
+    Limit() = bytes;
+}
 
 QByteArray FileBytesOf(QStringView text, LineBreak ending) {
     QByteArray bytes = CodePage::FromText(text);
@@ -239,6 +254,9 @@ std::optional<FileStamp> WriteReplacing(const QString& path, QStringView text, L
 
 FileStamp WriteTextFile(const QString& path, QStringView text, BusyIndicator* busy,
                         NewFileAccess access, LineBreak ending) {
+    // One code-page byte per 16-bit character: the length alone tells.
+    if (text.size() > DocumentByteLimit())
+        throw Failure(ErrorNumber::FileTooLarge, path);
     RefuseAnythingButARegularFile(path);
     const QString target = TargetOf(path);
     const std::optional<FileAttributes> old = AttributesOf(target);
@@ -254,7 +272,7 @@ DocumentFile ReadDocumentFile(const QString& path, BusyIndicator* busy) {
     file.Bytes = ReadWholeFile(path, busy, file.Stamp);
     file.Ending = FinalLineBreakOf(file.Bytes);
     file.Bytes.truncate(TextEndOfFileBytes(file.Bytes));
-    if (file.Bytes.size() > MaxFileBytes)
+    if (file.Bytes.size() > DocumentByteLimit())
         throw Failure(ErrorNumber::FileTooLarge, path);
     return file;
 }

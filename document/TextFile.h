@@ -31,8 +31,12 @@ class BusyIndicator {
 enum class NewFileAccess { Default, OwnerOnly };
 
 // The largest document text the editor takes in, in code-page bytes. Its file may hold the line
-// break after it as well: every document within the limit that is saved can be opened again.
+// break after it as well: every document within the limit that is saved can be opened again, and
+// a longer text is not saved, since it could not be opened.
 inline constexpr qint64 MaxFileBytes = qint64(256) * 1024 * 1024;
+// The limit in force: MaxFileBytes, unless a test has set a lower one.
+qint64 DocumentByteLimit();
+void SetDocumentByteLimit(qint64 bytes);
 
 // The line break written after a document's text: the one that ended its file when it was read;
 // CR LF for a new document and for a file that ended without one.
@@ -66,14 +70,16 @@ QString TextOfFileBytes(QByteArrayView bytes);
 QString FirstLineOfBytes(QByteArrayView bytes);
 
 // Replaces the file at `path` atomically with the text followed by the line break: on any
-// failure the old file is left as it was. Anything at `path` but a regular file is refused.
+// failure the old file is left as it was. Anything at `path` but a regular file is refused, and
+// so is a text longer than the document limit, before anything is written.
 // Gives the stamp of the file written. Throws Failure.
 FileStamp WriteTextFile(const QString& path, QStringView text, BusyIndicator* busy,
                         NewFileAccess access = NewFileAccess::Default,
                         LineBreak ending = LineBreak::CrLf);
 
 // Reads a document file: a regular file whose text, without the line break that ends it, is at
-// most MaxFileBytes. Throws Failure. For tests and benchmarks: the program reads a DocumentFile.
+// most DocumentByteLimit(). Throws Failure. For tests and benchmarks: the program reads a
+// DocumentFile.
 QString ReadTextFile(const QString& path, BusyIndicator* busy);
 // The same, as the code-page bytes of the text.
 QByteArray ReadDocumentBytes(const QString& path, BusyIndicator* busy);

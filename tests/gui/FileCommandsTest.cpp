@@ -210,6 +210,47 @@ TEST_F(FileCommands, AFailedSaveOnTheWayStopsTheCommandAndKeepsTheText) {
     EXPECT_NE(window->cursor().shape(), Qt::WaitCursor) << "no wait cursor left";
 }
 
+TEST_F(FileCommands, ATextThatOpenWouldRefuseIsNotSaved) {
+    // The limit lowered for the test: a text of 11 characters is what 300 MiB are for real.
+    SetDocumentByteLimit(10);
+    struct Limit {
+        ~Limit() { SetDocumentByteLimit(MaxFileBytes); }
+    } restore;
+    const QString path = Path("doc.txt");
+    TypedDocument(path, QStringLiteral("0123456789"));
+    Menu("menuSave")->trigger();
+    ASSERT_EQ(MessageCount(), 0u) << "a text of the limit is saved";
+    OpenDocument(path);
+    ASSERT_EQ(MessageCount(), 0u) << "and opens again";
+
+    Editor().SetText(QStringLiteral("0123456789A"));
+    const auto refused = [&](const char* how) {
+        SCOPED_TRACE(how);
+        ASSERT_GE(MessageCount(), 1u);
+        EXPECT_TRUE(
+            LastMessage().Prompt.startsWith(QStringLiteral("Ошибка 322: Файл слишком велик")))
+            << LastMessage().Prompt.toStdString();
+        EXPECT_EQ(ReadFileBytes(path), QByteArray("0123456789\r\n"));
+        EXPECT_TRUE(window->TextChanged());
+        EXPECT_EQ(Editor().Text(), QStringLiteral("0123456789A"));
+    };
+    Menu("menuSave")->trigger();
+    refused("Save");
+    services.FileDialogAnswers.push_back(path);
+    Menu("menuSaveAs")->trigger();
+    refused("Save As");
+    EXPECT_EQ(DocumentPath(), path);
+    services.MsgBoxAnswers.push_back(MsgBoxAnswer::Yes);
+    window->close();
+    refused("the save on the way out");
+    EXPECT_EQ(services.EndProgramCalls, 0);
+    // What the refused save would have written is what Open refuses.
+    WriteFileBytes(Path("long.txt"), "0123456789A\r\n");
+    services.MsgBoxAnswers.push_back(MsgBoxAnswer::No);
+    OpenDocument(Path("long.txt"));
+    EXPECT_TRUE(LastMessage().Prompt.startsWith(QStringLiteral("Ошибка 322")));
+}
+
 TEST_F(FileCommands, SaveWritesTheTextAndAFailedSaveLeavesTheOldFile) {
     const QString path = Path("doc.txt");
     TypedDocument(path, QStringLiteral("first"));
