@@ -31,7 +31,7 @@ enum class ErrorNumber : int {
 // The catalogue's description of a failure number.
 QString DescriptionOf(ErrorNumber number);
 
-class Failure final : public std::exception {
+class Failure : public std::exception {
   public:
     explicit Failure(ErrorNumber number, QString path = {}, QString detail = {});
 

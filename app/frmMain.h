@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <span>
@@ -72,6 +73,9 @@ class frmMain final : public QMainWindow {
     SavedTextStore SavedText;
     LineBreak DocumentLineBreak = LineBreak::CrLf;
     FileStamp DocumentStamp;
+    // The copies of old content that an interrupted save of the file left, when the editor's text
+    // came from one of them: removed once the text is saved.
+    QStringList InterruptedCopies;
 
     // The menu bar. Top-level menus are their menu actions.
     QAction* menuFile = nullptr;
@@ -134,6 +138,13 @@ class frmMain final : public QMainWindow {
     bool TrySaveDocument();
     // Whether the text may be saved: asks first when it holds characters the file cannot hold.
     bool ConfirmCodePageLoss(const QString& text);
+    // Asks whether to open the old content that an interrupted save of `path` left in the first
+    // of `copies`; on No the copies are removed and the file opens as it is.
+    bool OfferInterruptedCopy(const QString& path, const QStringList& copies);
+    // Whether a save may write over `path`: asks first when an interrupted save left copies of
+    // its old content that the document does not hold already. The copies to remove once the
+    // text is written, or nothing when the save must not go on.
+    std::optional<QStringList> ConfirmOverInterruptedSave(const QString& path);
     // Whether a file read may be opened: asks first when it looks like UTF-8, not Windows-1251.
     bool ConfirmForeignEncoding(const QString& path, QByteArrayView bytes);
     // Whether Save may write over the document's file: asks first when another program changed

@@ -9,10 +9,13 @@
 #include "app/TextBox.h"
 #include "app/WaitCursor.h"
 #include "document/ChangedTest.h"
+#include "document/OldContentCopy.h"
+#include "document/SaveFailure.h"
 #include "document/TextFile.h"
 
 #include <QAction>
 
+#include <algorithm>
 #include <malloc.h>
 
 namespace {
@@ -49,6 +52,7 @@ void frmMain::EnableDocumentMenus() {
 void frmMain::UseDocumentFile(const QString& path, const FileStamp& stamp) {
     DocumentPath = path;
     DocumentStamp = stamp;
+    InterruptedCopies.clear();
     ApplyCaption();
     ShowEditor();
     EnableDocumentMenus();
@@ -78,6 +82,42 @@ bool frmMain::ConfirmReplacingChangedFile() {
                             SaveQuestionTitle) == MsgBoxAnswer::Yes;
 }
 
+bool frmMain::OfferInterruptedCopy(const QString& path, const QStringList& copies) {
+    const QString prompt =
+        QStringLiteral("Сохранение этого файла было прервано, и он может быть записан не до "
+                       "конца:\n\n%1\n\nЕго прежнее содержимое сохранено в копии:\n\n%2\n\n"
+                       "Открыть прежнее содержимое? Файл не изменится, пока вы его не сохраните."
+                       "\n\nНет — открыть файл как он есть и удалить копию.")
+            .arg(path, copies.first());
+    if (services_.MsgBox(prompt, MsgBoxStyle::YesNo | MsgBoxStyle::Exclamation,
+                         QStringLiteral("Открыть")) == MsgBoxAnswer::Yes)
+        return true;
+    RemoveCopies(copies);
+    return false;
+}
+
+std::optional<QStringList> frmMain::ConfirmOverInterruptedSave(const QString& path) {
+    const QStringList copies = InterruptedCopiesOf(path);
+    // The document already holds what the copies were kept for: its text came from one of them.
+    const bool known =
+        path == DocumentPath && std::all_of(copies.begin(), copies.end(), [&](const QString& copy) {
+            return InterruptedCopies.contains(copy);
+        });
+    if (copies.isEmpty() || known)
+        return copies;
+    const QString prompt =
+        QStringLiteral("Прежнее сохранение этого файла было прервано, и он может быть записан не "
+                       "до конца:\n\n%1\n\nЕго прежнее содержимое сохранено в копии:\n\n%2\n\n"
+                       "Записать в файл текст из редактора? Копия будет удалена, когда текст "
+                       "будет записан.\n\nНет — ничего не записывать; прежнее содержимое "
+                       "можно открыть командой «Открыть».")
+            .arg(path, copies.first());
+    if (services_.MsgBox(prompt, MsgBoxStyle::YesNo | MsgBoxStyle::Exclamation,
+                         SaveQuestionTitle) != MsgBoxAnswer::Yes)
+        return std::nullopt;
+    return copies;
+}
+
 bool frmMain::ConfirmForeignEncoding(const QString& path, QByteArrayView bytes) {
     if (!CodePage::LooksLikeUtf8(bytes))
         return true;
@@ -94,12 +134,18 @@ bool frmMain::ConfirmForeignEncoding(const QString& path, QByteArrayView bytes) 
 bool frmMain::TrySaveDocument() {
     if (!ConfirmReplacingChangedFile())
         return false;
+    const std::optional<QStringList> copies = ConfirmOverInterruptedSave(DocumentPath);
+    if (!copies)
+        return false;
     // One copy of the text serves the check and the save.
     const QString text = txtFile->Text();
     if (!ConfirmCodePageLoss(text))
         return false;
     try {
         SaveDocument(text);
+        // The file is whole again: no copy of an interrupted save is needed any more.
+        RemoveCopies(*copies);
+        InterruptedCopies.clear();
         return true;
     } catch (const Failure& failure) {
         ShowFailure(failure);
@@ -138,8 +184,14 @@ void frmMain::menuSaveAs_Click() {
 
 void frmMain::SaveDocument(const QString& text) {
     WaitCursor wait(services_, this);
-    DocumentStamp =
-        WriteTextFile(DocumentPath, text, &wait, NewFileAccess::Default, DocumentLineBreak);
+    try {
+        DocumentStamp =
+            WriteTextFile(DocumentPath, text, &wait, NewFileAccess::Default, DocumentLineBreak);
+    } catch (const RestoredFailure& failure) {
+        // The file is as it was, but for a change time that would look like another program's.
+        DocumentStamp = failure.Stamp();
+        throw;
+    }
     // Only a completed write makes the text the saved one.
     SavedText = text;
     txtFile->MarkSaved();
@@ -152,21 +204,33 @@ void frmMain::OpenDocument() {
     if (CommonDialog1.FileName.isEmpty())
         return;
     const QString path = CommonDialog1.FileName;
+    const QStringList copies = InterruptedCopiesOf(path);
+    const bool fromCopy = !copies.isEmpty() && OfferInterruptedCopy(path, copies);
     DocumentFile file;
+    std::optional<DocumentFile> old;
     try {
         WaitCursor wait(services_, this);
         file = ReadDocumentFile(path, &wait);
+        if (fromCopy)
+            old = ReadOldContent(copies.first());
     } catch (const Failure& failure) {
         // Nothing of the current document changes when the file cannot be read.
         ShowFailure(failure);
         return;
     }
-    if (!ConfirmForeignEncoding(path, file.Bytes))
+    if (!ConfirmForeignEncoding(path, old ? old->Bytes : file.Bytes))
         return;
     txtFile->LoadUtf8(CodePage::ToUtf8(file.Bytes));
     SavedText.AssignBytes(std::move(file.Bytes));
     DocumentLineBreak = file.Ending;
     UseDocumentFile(path, file.Stamp);
+    if (old) {
+        // The old content as an edit of the file as it is: changed until it is saved, and Undo
+        // shows what the file holds.
+        txtFile->SetText(CodePage::ToText(old->Bytes));
+        DocumentLineBreak = old->Ending;
+        InterruptedCopies = copies;
+    }
     // The file's bytes and the editor's copy on the way in are freed; give them back.
     ::malloc_trim(0);
 }
@@ -180,9 +244,17 @@ QString frmMain::AskSavePath(const QString& title) {
 
 std::optional<FileStamp> frmMain::WriteDocument(const QString& path, const QString& text,
                                                 LineBreak ending) {
+    const std::optional<QStringList> copies = ConfirmOverInterruptedSave(path);
+    if (!copies)
+        return std::nullopt;
     try {
-        WaitCursor wait(services_, this);
-        return WriteTextFile(path, text, &wait, NewFileAccess::Default, ending);
+        std::optional<FileStamp> stamp;
+        {
+            WaitCursor wait(services_, this);
+            stamp = WriteTextFile(path, text, &wait, NewFileAccess::Default, ending);
+        }
+        RemoveCopies(*copies);
+        return stamp;
     } catch (const Failure& failure) {
         ShowFailure(failure);
         return std::nullopt;

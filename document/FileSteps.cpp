@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FileSteps.h"
 
+#include <QFile>
+#include <QFileInfo>
+
+#include <fcntl.h>
+
 namespace {
 
 FileFaultHook& Hook() {
@@ -26,4 +31,32 @@ int InjectedError(FileStep step, const QString& path) {
 
 bool SyncToDisk(int fd) {
     return ::fdatasync(fd) == 0 || errno == EINVAL || errno == ENOTSUP;
+}
+
+bool SyncFolder(const QString& folder) {
+    const UniqueFd fd(
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    // A folder that may not be read cannot be synced, nor does a failure here undo anything.
+    if (fd.get() < 0)
+        return errno == EACCES;
+    return SyncToDisk(fd.get());
+}
+
+QByteArray FileNamePrefix(const QString& fileName, qsizetype room) {
+    QByteArray name = QFile::encodeName(fileName);
+    if (name.size() <= room)
+        return name;
+    qsizetype cut = room;
+    // Never inside a UTF-8 sequence: continuation bytes are 10xxxxxx.
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+        --cut;
+    name.truncate(cut);
+    return name;
+}
+
+QString SaveTargetOf(const QString& path) {
+    QFileInfo info(path);
+    for (int depth = 0; depth < 40 && info.isSymLink(); ++depth)
+        info.setFile(info.symLinkTarget());
+    return info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
 }

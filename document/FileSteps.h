@@ -68,3 +68,15 @@ template <typename Step> void SaveStep(FileStep step, const QString& path, Step 
 
 // Puts the written bytes on the disk; a file system that cannot sync is no failure.
 bool SyncToDisk(int fd);
+// Puts a folder's entries on the disk: a name just made, renamed or removed.
+bool SyncFolder(const QString& folder);
+
+// The file that a save of `path` writes: a symbolic link's target, also one that does not exist
+// yet.
+QString SaveTargetOf(const QString& path);
+
+// The longest file name the system allows, in bytes.
+inline constexpr qsizetype MaxFileNameBytes = 255;
+// The file name as the system spells it, cut to at most `room` bytes where a character begins:
+// the start of a name made from it.
+QByteArray FileNamePrefix(const QString& fileName, qsizetype room);

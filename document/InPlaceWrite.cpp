@@ -3,12 +3,12 @@
 
 #include "app/Failure.h"
 #include "document/FileSteps.h"
+#include "document/OldContentCopy.h"
 #include "document/SaveFailure.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -57,52 +57,11 @@ void BackupStep(FileStep step, const QString& path, const QString& folder, Step 
 // Where the copy of the old content goes: beside the file, else in the user's cache folder.
 QString BackupFolderFor(const QString& target) {
     const QString folder = QFileInfo(target).absolutePath();
-    if (Writable(folder))
-        return folder;
-    const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-    if (cache.isEmpty())
-        throw BackupFailure(EACCES, folder);
-    if (!QDir().mkpath(cache))
-        throw BackupFailure(EACCES, cache);
-    return cache;
+    return Writable(folder) ? folder : CacheFolderForCopies(true);
 }
 
-// The copy of a file's old content: a new file that only its owner may read, removed when the
-// copy goes out of scope unless it is kept.
-class Backup {
-  public:
-    Backup(const QString& path, const QString& target) : folder_(BackupFolderFor(target)) {
-        QByteArray name = QFile::encodeName(folder_ + u'/' + QFileInfo(target).fileName() +
-                                            QStringLiteral(".yrn-backup-XXXXXX"));
-        BackupStep(FileStep::BackupCreate, path, folder_, [&] {
-            fd_ = ::mkostemp(name.data(), O_CLOEXEC);
-            return fd_ >= 0;
-        });
-        path_ = QFile::decodeName(name);
-    }
-    ~Backup() {
-        if (fd_ >= 0)
-            ::close(fd_);
-        if (!kept_ && !path_.isEmpty())
-            ::unlink(QFile::encodeName(path_).constData());
-    }
-    Backup(const Backup&) = delete;
-    Backup& operator=(const Backup&) = delete;
-
-    int Fd() const { return fd_; }
-    const QString& Folder() const { return folder_; }
-    const QString& Path() const { return path_; }
-    void Keep() { kept_ = true; }
-
-  private:
-    QString folder_;
-    QString path_;
-    int fd_ = -1;
-    bool kept_ = false;
-};
-
 // Copies the file's whole content into the backup and puts it on the disk; gives its size.
-qint64 CopyIntoBackup(int file, const Backup& backup, const QString& path) {
+qint64 CopyIntoBackup(int file, OldContentCopy& backup, const QString& path) {
     QByteArray buffer(Chunk, Qt::Uninitialized);
     qint64 size = 0;
     for (;;) {
@@ -113,17 +72,15 @@ qint64 CopyIntoBackup(int file, const Backup& backup, const QString& path) {
         });
         if (got == 0)
             break;
-        BackupStep(FileStep::BackupWrite, path, backup.Folder(),
-                   [&] { return WriteAllAt(backup.Fd(), buffer.constData(), got, size); });
+        BackupStep(FileStep::BackupWrite, path, backup.Folder(), [&] {
+            return WriteAllAt(backup.Fd(), buffer.constData(), got, backup.ContentOffset() + size);
+        });
         size += got;
     }
+    // The copy's name must be on the disk too, or a crash could lose it with the old content; only
+    // then is it marked complete, and may the file be written over.
     BackupStep(FileStep::BackupFlush, path, backup.Folder(), [&] {
-        if (!SyncToDisk(backup.Fd()))
-            return false;
-        // The copy's name must be on the disk too, or a crash could lose it with the old content.
-        const UniqueFd folder(::open(QFile::encodeName(backup.Folder()).constData(),
-                                     O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        return folder.get() >= 0 && SyncToDisk(folder.get());
+        return SyncToDisk(backup.Fd()) && SyncFolder(backup.Folder()) && backup.MarkComplete();
     });
     return size;
 }
@@ -139,14 +96,14 @@ void Overwrite(int file, QByteArrayView bytes, const QString& path) {
 
 // Puts the old content back from the backup, and the modification time where the user may; false
 // when the file could not be given its old content.
-bool Restore(int file, const Backup& backup, qint64 size, const struct stat& old,
+bool Restore(int file, const OldContentCopy& backup, qint64 size, const struct stat& old,
              const QString& path) {
     QByteArray buffer(Chunk, Qt::Uninitialized);
     for (qint64 at = 0; at < size;) {
         if (InjectedError(FileStep::Restore, path))
             return false;
-        const ssize_t got =
-            ReadAt(backup.Fd(), buffer.data(), std::min<qint64>(Chunk, size - at), at);
+        const ssize_t got = ReadAt(backup.Fd(), buffer.data(), std::min<qint64>(Chunk, size - at),
+                                   backup.ContentOffset() + at);
         if (got <= 0 || !WriteAllAt(file, buffer.constData(), got, at))
             return false;
         at += got;
@@ -187,16 +144,21 @@ FileStamp WriteInPlace(const QString& path, const QString& target, QByteArrayVie
     if (!S_ISREG(old.st_mode))
         throw Failure(ErrorNumber::NotARegularFile, path);
     BusyScope scope(busy);
-    Backup backup(path, target);
+    OldContentCopy backup(path, target, old, BackupFolderFor(target));
     const qint64 oldSize = CopyIntoBackup(file.get(), backup, path);
     try {
         Overwrite(file.get(), bytes, path);
     } catch (...) {
-        if (Restore(file.get(), backup, oldSize, old, path))
-            throw;
+        struct stat now {};
+        if (Restore(file.get(), backup, oldSize, old, path) && ::fstat(file.get(), &now) == 0)
+            throw RestoredFailure(CurrentFailure(path), StampOf(now));
         backup.Keep();
         throw NotRestoredFailure(CurrentFailure(path), backup.Path());
     }
+    // The new content is on the disk: the copy is not needed any more. Should it stay, the next
+    // Open finds it and, since the file no longer holds the old content, asks.
+    if (InjectedError(FileStep::BackupRemove, path) || !backup.Remove())
+        backup.Keep();
     struct stat now {};
     return ::fstat(file.get(), &now) == 0 ? StampOf(now) : FileStamp();
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/Failure.h"
+#include "document/FileStamp.h"
 #include "document/TextFile.h"
 
 #include <QString>
@@ -18,3 +19,16 @@ Failure BackupFailure(int error, const QString& folder);
 // A failure that struck after the file was partly written over, when its old content could not
 // be put back either: the message says where the copy of the old content is.
 Failure NotRestoredFailure(const Failure& cause, const QString& backupPath);
+
+// A failure of a save in place after which the old content was put back: the file is as it was,
+// its modification time too, but for its change time, which no program can put back. It carries
+// the file's stamp as it is now, so that the document takes the file as its own again and the
+// next save asks nothing about another program.
+class RestoredFailure final : public Failure {
+  public:
+    RestoredFailure(const Failure& cause, const FileStamp& stamp) : Failure(cause), stamp_(stamp) {}
+    const FileStamp& Stamp() const { return stamp_; }
+
+  private:
+    FileStamp stamp_;
+};

@@ -6,10 +6,10 @@
 #include "document/FileAttributes.h"
 #include "document/FileSteps.h"
 #include "document/InPlaceWrite.h"
+#include "document/ReplacingWrite.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -122,8 +122,6 @@ QByteArray ReadUpToFirstCr(const QString& path, BusyIndicator* busy, qsizetype m
     return bytes;
 }
 
-constexpr qsizetype WriteChunk = qsizetype(1) << 20;
-
 // A FIFO, a device or a folder at the path would be replaced by a regular file: refused, as
 // opening refuses it. A path that does not exist yet is for a new file.
 void RefuseAnythingButARegularFile(const QString& path) {
@@ -196,12 +194,6 @@ bool MayBe(const QString& path, int mode) {
     return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), mode, AT_EACCESS) == 0;
 }
 
-// The file that a save writes: a symbolic link's target.
-QString TargetOf(const QString& path) {
-    const QFileInfo info(path);
-    return info.exists() ? info.canonicalFilePath() : path;
-}
-
 // Whether a new file put in the old one's place could not be what the old one was: it would
 // lose the old file's other names or its owner, or it cannot be made where the old file may be
 // written but its folder not. A file that may not be read and written is never written in place.
@@ -213,43 +205,6 @@ bool MustWriteInPlace(const FileAttributes& old, const QString& target) {
            !MayBe(QFileInfo(target).absolutePath(), W_OK);
 }
 
-// Writes a new file beside the old one and renames it over it, after giving it all that the old
-// one carried; nothing, with the old file untouched, when the new file cannot carry it.
-std::optional<FileStamp> WriteReplacing(const QString& path, QStringView text, LineBreak ending,
-                                        BusyIndicator* busy, NewFileAccess access,
-                                        const std::optional<FileAttributes>& old) {
-    QSaveFile file(path);
-    SaveStep(FileStep::OpenWrite, path, [&] { return file.open(QIODevice::WriteOnly); });
-    if (old) {
-        if (!GiveAttributes(file.handle(), *old)) {
-            file.cancelWriting();
-            return std::nullopt;
-        }
-    } else if (access == NewFileAccess::OwnerOnly &&
-               !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        throw Failure(ErrorNumber::PathFileAccess, path);
-    }
-    {
-        BusyScope scope(busy);
-        const QByteArray bytes = FileBytesOf(text, ending);
-        for (qsizetype at = 0; at < bytes.size(); at += WriteChunk) {
-            const qsizetype n = std::min(WriteChunk, bytes.size() - at);
-            SaveStep(FileStep::Write, path,
-                     [&] { return file.write(bytes.constData() + at, n) == n; });
-        }
-        // QSaveFile syncs the new file before the rename but does not look at the outcome; a
-        // failure here (a full disk or quota that the writes did not see) keeps the old file.
-        SaveStep(FileStep::Flush, path, [&] { return file.flush() && SyncToDisk(file.handle()); });
-    }
-    // The rename keeps the file and its modification time: this is the stamp of the saved file.
-    struct stat st {};
-    const FileStamp stamp = ::fstat(file.handle(), &st) == 0 ? StampOf(st) : FileStamp();
-    // Until the commit (close, then rename over the old file) the old file stays untouched; on
-    // failure the destructor discards the temporary file.
-    SaveStep(FileStep::Commit, path, [&] { return file.commit(); });
-    return stamp;
-}
-
 } // namespace
 
 FileStamp WriteTextFile(const QString& path, QStringView text, BusyIndicator* busy,
@@ -258,13 +213,14 @@ FileStamp WriteTextFile(const QString& path, QStringView text, BusyIndicator* bu
     if (text.size() > DocumentByteLimit())
         throw Failure(ErrorNumber::FileTooLarge, path);
     RefuseAnythingButARegularFile(path);
-    const QString target = TargetOf(path);
+    const QString target = SaveTargetOf(path);
     const std::optional<FileAttributes> old = AttributesOf(target);
+    const QByteArray bytes = FileBytesOf(text, ending);
     if (!old || !MustWriteInPlace(*old, target)) {
-        if (std::optional<FileStamp> stamp = WriteReplacing(path, text, ending, busy, access, old))
+        if (std::optional<FileStamp> stamp = WriteReplacing(path, target, bytes, busy, access, old))
             return *stamp;
     }
-    return WriteInPlace(path, target, FileBytesOf(text, ending), busy);
+    return WriteInPlace(path, target, bytes, busy);
 }
 
 DocumentFile ReadDocumentFile(const QString& path, BusyIndicator* busy) {

@@ -94,10 +94,13 @@ QString ReadFirstLine(const QString& path, BusyIndicator* busy, qsizetype maxByt
 // Test seam: called at each step of a file operation; returning true makes that step fail as a
 // real failure of the operating system with the system error `error` would. Reads and writes go
 // in chunks of at most 1 MiB, each a step of its own; Flush puts the new content on the disk;
-// Commit closes the new file and renames it over the target. A file written in place is opened
-// (OpenWrite) and read (Read) for the copy of its old content, which is created (BackupCreate),
-// written in chunks (BackupWrite) and put on the disk (BackupFlush) before the file is written;
-// each step of putting the old content back after a failure is a Restore.
+// Commit gives the new file its name beside the target, Rename renames it over the target, and
+// SyncFolder puts the folder on the disk after it (made to fail, it is left out: the file is
+// saved by then). A file written in
+// place is opened (OpenWrite) and read (Read) for the copy of its old content, which is created
+// (BackupCreate), written in chunks (BackupWrite) and put on the disk (BackupFlush) before the file
+// is written, and removed (BackupRemove) once the new content is on the disk; each step of putting
+// the old content back after a failure is a Restore.
 enum class FileStep {
     OpenRead,
     Read,
@@ -105,9 +108,12 @@ enum class FileStep {
     Write,
     Flush,
     Commit,
+    Rename,
+    SyncFolder,
     BackupCreate,
     BackupWrite,
     BackupFlush,
+    BackupRemove,
     Restore
 };
 using FileFaultHook = std::function<bool(FileStep step, const QString& path)>;

@@ -4,7 +4,10 @@
 // all that, the file is written in place after a copy of its old content, and a failure on the
 // way puts the old content back. The users who share a group are ids of their own, given to the
 // child processes that act as them; the system's user database is not touched.
+#include "app/CodePage.h"
 #include "document/FileStamp.h"
+#include "document/OldContentCopy.h"
+#include "document/SaveFailure.h"
 #include "document/TextFile.h"
 
 #include "support/AsNobody.h"
@@ -22,6 +25,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -137,12 +141,108 @@ class OpenTempDir {
     QTemporaryDir dir;
 };
 
+// The old content that a copy holds, as the bytes of the file it came from.
+QByteArray OldContentIn(const QString& copy) {
+    const DocumentFile file = ReadOldContent(copy);
+    return FileBytesOf(CodePage::ToText(file.Bytes), file.Ending);
+}
+
 // Text of a few chunks of the writes, so that later chunks of every step fail too.
 QString ChunksOfText(QChar letter) {
     return QString(3 * 1024 * 1024 + 100, letter);
 }
 
 } // namespace
+
+TEST(SaveKeepsTheFile, NamesOfTheLongestLengthAreSavedInPlaceToo) {
+    // The copy's name is made from the file's, cut where it must be, a Cyrillic letter never
+    // split: 254 and 255 bytes, the longest a name may be.
+    for (const QString& name :
+         {QString(127, QChar(u'ж')), QString(QStringLiteral("a") + QString(127, QChar(u'ж')))}) {
+        SCOPED_TRACE(Native(name).size());
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        WriteFileBytes(path, "old\r\n");
+        ASSERT_EQ(::link(Native(path).constData(),
+                         Native(dir.filePath(QStringLiteral("other"))).constData()),
+                  0);
+        const QStringList entries = EntriesOf(dir.path());
+        WriteTextFile(path, u"new", nullptr);
+        EXPECT_EQ(ReadFileBytes(path), QByteArray("new\r\n"));
+        EXPECT_EQ(EntriesOf(dir.path()), entries);
+
+        // A copy kept after a failure that could not be undone is found as the file's: the new
+        // text written, its flush failed, and the old one not put back.
+        SetFileFaultHook([](FileStep step, const QString&) {
+            return step == FileStep::Flush || step == FileStep::Restore;
+        });
+        EXPECT_EQ(FailureOf([&] { WriteTextFile(path, u"newer", nullptr); }),
+                  ErrorNumber::DeviceIO);
+        SetFileFaultHook({});
+        const QStringList copies = InterruptedCopiesOf(path);
+        ASSERT_EQ(copies.size(), 1);
+        EXPECT_LE(Native(QFileInfo(copies[0]).fileName()).size(), 255);
+        // Named after its file, so that a user who finds it knows what it is.
+        EXPECT_TRUE(QFileInfo(copies[0]).fileName().startsWith(name.left(100)));
+        EXPECT_EQ(OldContentIn(copies[0]), QByteArray("new\r\n"));
+    }
+}
+
+TEST(SaveKeepsTheFile, OnlyARealCacheFolderOfTheUsersOwnHoldsCopies) {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("cache"));
+    ::setenv("XDG_CACHE_HOME", Native(folder).constData(), 1);
+    struct Unset {
+        ~Unset() { ::unsetenv("XDG_CACHE_HOME"); }
+    } unset;
+    // None yet: looking makes none, saving makes one for its owner only.
+    EXPECT_EQ(CacheFolderForCopies(false), QString());
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_EQ(CacheFolderForCopies(true), folder);
+    EXPECT_EQ(StatOf(folder).st_mode & 07777, 0700u);
+
+    struct Row {
+        const char* name;
+        std::function<void()> plant;
+        int number;
+        const char* says;
+    } rows[] = {
+        {"a symbolic link to a folder", [&] { ASSERT_TRUE(QFile::link(dir.path(), folder)); }, 75,
+         "символьная ссылка"},
+        {"a file", [&] { WriteFileBytes(folder, "x"); }, 76, nullptr},
+        {"another user's folder",
+         [&] {
+             ASSERT_TRUE(QDir().mkdir(folder));
+             if (RunningAsRoot())
+                 Chown(folder, NobodyId, NobodyId);
+         },
+         75, "другому пользователю"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QDir(folder).removeRecursively();
+        QFile::remove(folder);
+        row.plant();
+        if (std::string(row.name) == "another user's folder" && !RunningAsRoot())
+            continue;
+        for (bool create : {false, true}) {
+            try {
+                CacheFolderForCopies(create);
+                ADD_FAILURE() << "used";
+            } catch (const Failure& failure) {
+                EXPECT_EQ(int(failure.Number()), row.number);
+                EXPECT_EQ(failure.Path(), folder);
+                if (row.says)
+                    EXPECT_TRUE(failure.Detail().contains(QString::fromUtf8(row.says)))
+                        << failure.Message().toStdString();
+                else
+                    EXPECT_TRUE(
+                        failure.Message().contains(QString::fromLocal8Bit(std::strerror(ENOTDIR))))
+                        << "the real reason: " << failure.Message().toStdString();
+            }
+        }
+    }
+}
 
 TEST(SaveKeepsTheFile, HardLinksStayNamesOfTheSavedFile) {
     struct Row {
@@ -293,6 +393,10 @@ TEST(SaveKeepsTheFile, AWritableFileInAFolderThatMayNotBeWritten) {
     const QString folder = dir.Folder("read-only", 0, 0, 0555);
     const QString cache = dir.Folder("cache", NobodyId, NobodyId, 0700);
     const QString locked = dir.Folder("locked", 0, 0, 0700);
+    // Another user's folder that anyone may write, and a link to it where the cache would be.
+    const QString others = dir.Folder("others", 0, 0, 0777);
+    const QString link = dir.Path("cache-link");
+    ASSERT_TRUE(QFile::link(others, link));
 
     struct Row {
         const char* name;
@@ -309,6 +413,8 @@ TEST(SaveKeepsTheFile, AWritableFileInAFolderThatMayNotBeWritten) {
          locked + QStringLiteral("/cache"), false, 75, locked + QStringLiteral("/cache")},
         {"a failure that cannot be undone leaves the copy in the cache", "doc.txt",
          NewFileAccess::Default, cache, true, 57, folder + QStringLiteral("/doc.txt")},
+        {"a cache folder that is a link to another user's folder", "doc.txt",
+         NewFileAccess::Default, link, false, 75, link},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -337,6 +443,7 @@ TEST(SaveKeepsTheFile, AWritableFileInAFolderThatMayNotBeWritten) {
         ASSERT_TRUE(seen.has_value()) << "saved";
         EXPECT_EQ(seen->Number, row.failure);
         EXPECT_EQ(seen->Path, row.named);
+        EXPECT_EQ(FilesBelow(others), QStringList()) << "nothing goes through the link";
         if (!row.restoreFails) {
             EXPECT_EQ(ReadFileBytes(path), QByteArray("old\r\n")) << "the file is unchanged";
             continue;
@@ -345,7 +452,7 @@ TEST(SaveKeepsTheFile, AWritableFileInAFolderThatMayNotBeWritten) {
         const QStringList copies = FilesBelow(cache);
         ASSERT_EQ(copies.size(), 1);
         EXPECT_TRUE(seen->Detail.endsWith(copies[0])) << seen->Detail.toStdString();
-        EXPECT_EQ(ReadFileBytes(copies[0]), QByteArray("old\r\n"));
+        EXPECT_EQ(OldContentIn(copies[0]), QByteArray("old\r\n"));
         EXPECT_EQ(StatOf(copies[0]).st_mode & 0777, 0600u);
         QFile::remove(copies[0]);
     }
@@ -375,7 +482,7 @@ TEST(SaveKeepsTheFile, AFailureWritingInPlacePutsTheOldContentBack) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::to_string(static_cast<int>(row.step)) + " #" + std::to_string(row.nth));
-        const FileStamp before = ReadDocumentFile(path, nullptr).Stamp;
+        FileStamp stamp = ReadDocumentFile(path, nullptr).Stamp;
         int reached = 0;
         SetFileFaultHook(
             [&](FileStep step, const QString&) { return step == row.step && ++reached == row.nth; },
@@ -383,6 +490,12 @@ TEST(SaveKeepsTheFile, AFailureWritingInPlacePutsTheOldContentBack) {
         try {
             WriteTextFile(path, ChunksOfText(u'n'), nullptr);
             ADD_FAILURE() << "saved";
+        } catch (const RestoredFailure& failure) {
+            // Written over and put back: the file's stamp as it is now comes with the failure.
+            EXPECT_TRUE(row.step == FileStep::Write || row.step == FileStep::Flush);
+            EXPECT_EQ(failure.Number(), ErrorNumber::DiskFull);
+            EXPECT_EQ(failure.Path(), path);
+            stamp = failure.Stamp();
         } catch (const Failure& failure) {
             EXPECT_EQ(failure.Number(), ErrorNumber::DiskFull);
             EXPECT_EQ(failure.Path(), row.namesFolder ? dir.path() : path);
@@ -392,7 +505,7 @@ TEST(SaveKeepsTheFile, AFailureWritingInPlacePutsTheOldContentBack) {
         EXPECT_TRUE(ReadFileBytes(path) == old) << "the old content is back";
         EXPECT_EQ(StatOf(path).st_nlink, 2u);
         EXPECT_EQ(EntriesOf(dir.path()), entries) << "no copy is left";
-        EXPECT_FALSE(ChangedSince(path, before))
+        EXPECT_FALSE(ChangedSince(path, stamp))
             << "the file looks as it did, so the next save asks nothing about another program";
     }
 
@@ -411,7 +524,7 @@ TEST(SaveKeepsTheFile, AFailureWritingInPlacePutsTheOldContentBack) {
         for (const QString& name : now)
             if (!entries.contains(name))
                 copy = dir.filePath(name);
-        EXPECT_TRUE(ReadFileBytes(copy) == old);
+        EXPECT_TRUE(OldContentIn(copy) == old);
         EXPECT_EQ(failure.Path(), path);
         EXPECT_TRUE(
             failure.Message().contains(QStringLiteral("Его копия сохранена в файле:\n") + copy))

@@ -206,7 +206,8 @@ TEST_F(TextFileTest, TheLargestDocumentSavedCanBeOpenedAgain) {
 TEST_F(TextFileTest, WriteFailuresLeaveTheOldFileAndNoTemporaryFile) {
     const QString path = Path("doc.txt");
     WriteFileBytes(path, "old\r\n");
-    for (FileStep step : {FileStep::OpenWrite, FileStep::Write, FileStep::Commit}) {
+    for (FileStep step :
+         {FileStep::OpenWrite, FileStep::Write, FileStep::Commit, FileStep::Rename}) {
         SCOPED_TRACE(static_cast<int>(step));
         SetFileFaultHook([step](FileStep at, const QString&) { return at == step; });
         CountingBusy busy;

@@ -89,14 +89,16 @@ class FaultInjection : public MainWindowFixture {
 
 std::vector<Fault> WriteFaults() {
     return {{FileStep::OpenWrite, 1}, {FileStep::Write, 1}, {FileStep::Write, 2},
-            {FileStep::Write, 4},     {FileStep::Flush, 1}, {FileStep::Commit, 1}};
+            {FileStep::Write, 4},     {FileStep::Flush, 1}, {FileStep::Commit, 1},
+            {FileStep::Rename, 1}};
 }
 
 std::vector<Fault> SmallWriteFaults() {
     return {{FileStep::OpenWrite, 1},
             {FileStep::Write, 1},
             {FileStep::Flush, 1},
-            {FileStep::Commit, 1}};
+            {FileStep::Commit, 1},
+            {FileStep::Rename, 1}};
 }
 
 // Writing into the file in place: opening it, its old content read and copied, the new written.

@@ -1,0 +1,176 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A save killed at each of its steps, in a process of its own, then the real window opening the
+// file or saving over it: the file holds the old content or the new one, or the user is told
+// that a save was interrupted and offered the copy of the old content; no copy or new file is
+// left once the file is known to be whole.
+#include "support/MainWindowFixture.h"
+#include "support/SaveChild.h"
+
+#include "app/CodePage.h"
+
+#include <QDir>
+
+#include <unistd.h>
+
+namespace {
+
+enum class Found { Old, New, Torn };
+
+class InterruptedSave : public MainWindowFixture {
+  protected:
+    QString Doc() const { return Path("doc.txt"); }
+    QStringList Leftovers() const {
+        return QDir(services.dir.path())
+            .entryList({QStringLiteral("*.yrn-backup-*"), QStringLiteral(".*.yrn-new-*")},
+                       QDir::Files | QDir::Hidden);
+    }
+    // An old and a new text of a few write chunks each, the new one shorter.
+    const QByteArray oldText = QByteArray("old line\r\n").repeated(330'000);
+    const QByteArray newText = QByteArray("NEW\r\n").repeated(450'000);
+    QByteArray OldFile() const { return oldText + "\r\n"; }
+    QByteArray NewFile() const { return newText + "\r\n"; }
+
+    Found Kind(const QByteArray& file) const {
+        return file == OldFile() ? Found::Old : file == NewFile() ? Found::New : Found::Torn;
+    }
+    // Opens the file with a scripted answer ready for the question of an interrupted save;
+    // whether the question came.
+    bool OpenAnswering(const QString& path, int answer) {
+        const size_t before = MessageCount();
+        services.MsgBoxAnswers.push_back(answer);
+        OpenDocument(path);
+        const bool asked = services.MsgBoxAnswers.empty();
+        services.MsgBoxAnswers.clear();
+        EXPECT_LE(MessageCount(), before + 1) << "only that question";
+        if (asked) {
+            EXPECT_TRUE(LastMessage().Prompt.contains(QStringLiteral("было прервано")));
+        }
+        return asked;
+    }
+};
+
+} // namespace
+
+TEST_F(InterruptedSave, AKillAtAnyStepOfASaveInPlaceIsNeverSilent) {
+    // A second name makes the save write into the file itself.
+    WriteFileBytes(Doc(), OldFile());
+    ASSERT_EQ(::link(QFile::encodeName(Doc()).constData(),
+                     QFile::encodeName(Path("other-name.txt")).constData()),
+              0);
+    int steps = 0;
+    int torn = 0;
+    for (int answer : {MsgBoxAnswer::Yes, MsgBoxAnswer::No}) {
+        for (int step = 1;; ++step) {
+            SCOPED_TRACE(std::string(answer == MsgBoxAnswer::Yes ? "yes" : "no") + ", killed at " +
+                         std::to_string(step));
+            WriteFileBytes(Doc(), OldFile());
+            const ChildEnd end = SaveInChild(Doc(), newText, step);
+            if (end != ChildEnd::Killed) {
+                EXPECT_EQ(end, ChildEnd::Saved);
+                EXPECT_TRUE(ReadFileBytes(Doc()) == NewFile());
+                EXPECT_EQ(Leftovers(), QStringList());
+                steps = step - 1;
+                break;
+            }
+            const QByteArray onDisk = ReadFileBytes(Doc());
+            const Found found = Kind(onDisk);
+            torn += found == Found::Torn;
+
+            const bool asked = OpenAnswering(Doc(), answer);
+            EXPECT_EQ(DocumentPath(), Doc());
+            if (found == Found::Torn) {
+                EXPECT_TRUE(asked) << "a torn file never opens without a word";
+            }
+            if (found == Found::Old) {
+                EXPECT_FALSE(asked) << "the file is whole";
+            }
+            if (!asked || answer == MsgBoxAnswer::No) {
+                EXPECT_TRUE(CodePage::FromText(Editor().Text()) + "\r\n" == onDisk)
+                    << "the file as it is";
+                EXPECT_FALSE(window->TextChanged());
+                EXPECT_EQ(Leftovers(), QStringList()) << "no copy outlives a whole file";
+                continue;
+            }
+            // The old content, changed until it is saved; its copy stays until then.
+            EXPECT_TRUE(CodePage::FromText(Editor().Text()) == oldText);
+            EXPECT_TRUE(window->TextChanged());
+            EXPECT_EQ(Leftovers().size(), 1);
+            EXPECT_TRUE(ReadFileBytes(Doc()) == onDisk) << "opening changes nothing";
+            const size_t before = MessageCount();
+            Menu("menuSave")->trigger();
+            EXPECT_EQ(MessageCount(), before) << "nothing more to ask";
+            EXPECT_TRUE(ReadFileBytes(Doc()) == OldFile());
+            EXPECT_EQ(Leftovers(), QStringList());
+        }
+    }
+    EXPECT_GT(steps, 10) << "the copy, the writes and the flushes were each a step";
+    EXPECT_GT(torn, 0) << "some kills tore the file";
+}
+
+TEST_F(InterruptedSave, AKillAtAnyStepOfAReplacingSaveLeavesOneWholeFile) {
+    WriteFileBytes(Doc(), OldFile());
+    const QStringList before = QDir(services.dir.path()).entryList(QDir::Files | QDir::Hidden);
+    for (int step = 1;; ++step) {
+        SCOPED_TRACE(step);
+        WriteFileBytes(Doc(), OldFile());
+        const ChildEnd end = SaveInChild(Doc(), newText, step);
+        const Found found = Kind(ReadFileBytes(Doc()));
+        EXPECT_NE(found, Found::Torn);
+        if (end != ChildEnd::Killed) {
+            EXPECT_EQ(found, Found::New);
+            EXPECT_GT(step, 5);
+            break;
+        }
+        EXPECT_FALSE(OpenAnswering(Doc(), MsgBoxAnswer::Yes));
+        EXPECT_EQ(QDir(services.dir.path()).entryList(QDir::Files | QDir::Hidden), before)
+            << "no new file is left beside the old one once it is opened";
+    }
+}
+
+TEST_F(InterruptedSave, SavingOverATornFileAsksFirst) {
+    WriteFileBytes(Doc(), OldFile());
+    ASSERT_EQ(::link(QFile::encodeName(Doc()).constData(),
+                     QFile::encodeName(Path("other-name.txt")).constData()),
+              0);
+    // Killed at the first step after which the file is torn.
+    for (int step = 1; Kind(ReadFileBytes(Doc())) != Found::Torn; ++step) {
+        WriteFileBytes(Doc(), OldFile());
+        ASSERT_EQ(SaveInChild(Doc(), newText, step), ChildEnd::Killed);
+    }
+    const QByteArray torn = ReadFileBytes(Doc());
+    // The copies of the saves killed before the file was written over, and the one that matters.
+    ASSERT_GT(Leftovers().size(), 1);
+
+    // Save As over it: No writes nothing and keeps the copy; Yes writes and removes it.
+    TypedDocument(Path("mine.txt"), QStringLiteral("mine"));
+    services.FileDialogAnswers.push_back(Doc());
+    services.MsgBoxAnswers.push_back(MsgBoxAnswer::No);
+    Menu("menuSaveAs")->trigger();
+    EXPECT_TRUE(LastMessage().Prompt.contains(QStringLiteral("было прервано")));
+    EXPECT_TRUE(ReadFileBytes(Doc()) == torn);
+    EXPECT_FALSE(Leftovers().isEmpty()) << "the copy stays";
+    EXPECT_EQ(DocumentPath(), Path("mine.txt"));
+
+    services.FileDialogAnswers.push_back(Doc());
+    services.MsgBoxAnswers.push_back(MsgBoxAnswer::Yes);
+    Menu("menuSaveAs")->trigger();
+    EXPECT_EQ(ReadFileBytes(Doc()), QByteArray("mine\r\n"));
+    EXPECT_EQ(Leftovers(), QStringList());
+    EXPECT_EQ(DocumentPath(), Doc());
+
+    // A save of the document after another process's save of it was killed: Save asks too.
+    for (int step = 1;; ++step) {
+        WriteFileBytes(Doc(), "mine\r\n");
+        ASSERT_EQ(SaveInChild(Doc(), newText, step), ChildEnd::Killed);
+        const QByteArray file = ReadFileBytes(Doc());
+        if (file != QByteArray("mine\r\n") && file != NewFile())
+            break;
+    }
+    ASSERT_FALSE(Leftovers().isEmpty());
+    services.MsgBoxAnswers.push_back(MsgBoxAnswer::Yes); // the file changed under the document
+    services.MsgBoxAnswers.push_back(MsgBoxAnswer::No);
+    Menu("menuSave")->trigger();
+    EXPECT_TRUE(LastMessage().Prompt.contains(QStringLiteral("было прервано")));
+    EXPECT_NE(ReadFileBytes(Doc()), QByteArray("mine\r\n")) << "nothing written";
+    EXPECT_FALSE(Leftovers().isEmpty());
+}
