@@ -11,6 +11,7 @@ FileStamp StampOf(const struct stat& st) {
     stamp.Inode = st.st_ino;
     stamp.Size = st.st_size;
     stamp.ModifiedNs = qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    stamp.ChangedNs = qint64(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
     return stamp;
 }
 

@@ -7,14 +7,17 @@
 
 struct stat;
 
-// A file on disk as YRN last read or wrote it: which file it is (device and inode), its size and
-// its modification time. Another program that writes the file, or puts another in its place,
-// changes at least one of them.
+// A file on disk as YRN last read or wrote it: which file it is (device and inode), its size, its
+// modification time and its change time. Another program that writes the file, or puts another
+// in its place, changes at least one of them: the modification time can be set back, but the
+// change time, which also moves when that is done, cannot. (So a change of the file's mode or
+// owner counts too.)
 struct FileStamp {
     quint64 Device = 0;
     quint64 Inode = 0;
     qint64 Size = -1; // -1: not known
     qint64 ModifiedNs = 0;
+    qint64 ChangedNs = 0;
 
     bool Known() const { return Size >= 0; }
     friend bool operator==(const FileStamp&, const FileStamp&) = default;

@@ -33,8 +33,11 @@ TEST(FileStamp, WhatAnotherProgramDoesToTheFileAfterARead) {
         {"cp -p \"$f\" \"$f.new\" && mv \"$f.new\" \"$f\"",
          true}, // same bytes and time, another file
         {"printf 'more' >> \"$f\"", true},
+        // The same bytes, the modification time put back: only the change time tells.
+        {"t=$(stat -c %y \"$f\"); printf 'xyz\\r\\n' > \"$f\" && touch -d \"$t\" \"$f\"", true},
         {"cat \"$f\" > /dev/null", false},
-        {"chmod 600 \"$f\"", false},
+        // Nothing tells a change of mode from a rewrite with both times put back.
+        {"chmod 600 \"$f\"", true},
         {"rm \"$f\"", false}, // nothing of theirs to lose
     };
     QTemporaryDir dir;
