@@ -214,6 +214,8 @@ FileStamp WriteTextFile(const QString& path, QStringView text, BusyIndicator* bu
         throw Failure(ErrorNumber::FileTooLarge, path);
     RefuseAnythingButARegularFile(path);
     const QString target = SaveTargetOf(path);
+    // What an earlier save of this file that was killed left beside it goes now.
+    RemoveUnfinishedReplacementsOf(target);
     const std::optional<FileAttributes> old = AttributesOf(target);
     const QByteArray bytes = FileBytesOf(text, ending);
     if (!old || !MustWriteInPlace(*old, target)) {

@@ -29,9 +29,11 @@ class CrashDuringSave(ProgramTest):
         return self.session.wait_for_windows("YRN - " + path, timeout=60)[0]
 
     def leftovers(self):
-        """Temporary files of interrupted saves: the target's name with a suffix."""
+        """What interrupted saves left beside the file: a new file not yet renamed over it, or a
+        copy of its old content."""
         return [n for n in os.listdir(self.folder)
-                if n.startswith(("doc.txt.", "key.log.")) or n.startswith("doc.txt~")]
+                if n.startswith(("doc.txt.", "key.log.", ".doc.txt.", ".key.log."))
+                or n.startswith("doc.txt~")]
 
     def test_a_document_is_old_or_new_after_a_kill_at_any_moment(self):
         path = self.path("doc.txt")
@@ -62,9 +64,13 @@ class CrashDuringSave(ProgramTest):
             now = read_bytes(path)
             self.assertIn(now, (old, new), f"trial {trial}: a torn file")
             outcomes["old" if now == old else "new"] += 1
+        left = len(self.leftovers())
+        # Opened once more, the file is whole and nothing of the kills is left beside it.
+        self.open_document(path)
+        self.assertEqual(self.leftovers(), [])
         print(f"\ncrash trials, document: {DOCUMENT_TRIALS}, old content {outcomes['old']}, "
-              f"new content {outcomes['new']}, temporary files left by kills "
-              f"{len(self.leftovers())}")
+              f"new content {outcomes['new']}, files left by the last kill {left}, after the "
+              f"next Open none")
 
     def test_the_key_file_is_old_or_new_after_a_kill_during_its_save(self):
         key_path = self.key_path
