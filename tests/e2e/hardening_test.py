@@ -1,12 +1,15 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The real program started by an ordinary user, who holds no privilege over other processes:
-no other process of that user may read the program's memory, and a crash writes no core file."""
+no other process of that user may read the program's memory, a crash writes no core file, and
+the key's memory is locked where the user's limit allows it, the program working as well where
+the limit does not."""
 
 import os
 import resource
 import signal
 import subprocess
 import sys
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
@@ -15,6 +18,8 @@ from programtest import ProgramTest, read_bytes  # noqa: E402
 NOBODY = 65534
 # Menu places with a document open: "Шифр" is the fourth top menu, the transform its first item.
 CIPHER, CRYPT = 3, 0
+# The key state in locked memory at least (key table, text, bytes and the line read), in kB.
+KEY_MEMORY_KB = 192
 KEY = b"secret-key-2026"
 
 # Run as the same user as the program: opens /proc/PID/mem of a process of that user's own, as a
@@ -35,6 +40,14 @@ own.kill()
 
 def as_nobody():
     return {"user": NOBODY, "group": NOBODY, "extra_groups": []}
+
+
+def status_kb(pid, field):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith(field + ":"):
+                return int(line.split()[1])
+    raise RuntimeError(f"no {field}")
 
 
 def core_limit(pid):
@@ -106,6 +119,32 @@ class AnOrdinaryUsersProgram(ProgramTest):
             self.skipTest(f"core files go to {pattern!r}, not to the program's working folder")
         cores = [n for n in os.listdir(self.folder) if n.startswith(pattern.split("%")[0])]
         self.assertEqual(cores, [], "no core file")
+
+    def test_the_key_memory_is_locked_where_the_limit_allows_and_all_works_where_it_does_not(self):
+        hard = resource.getrlimit(resource.RLIMIT_MEMLOCK)[1]
+        for limit_kb in (1024, 0):
+            with self.subTest(limit_kb=limit_kb):
+                limit = limit_kb * 1024
+                if hard != resource.RLIM_INFINITY and hard < limit:
+                    self.skipTest(f"the hard limit of locked memory is below {limit_kb} kB")
+                try:
+                    window = self.start_as_nobody(
+                        lambda: resource.setrlimit(resource.RLIMIT_MEMLOCK, (limit, limit)))
+                    self.encrypt_a_document(window)
+                    locked = status_kb(self.process.pid, "VmLck")
+                    if limit_kb >= KEY_MEMORY_KB:
+                        self.assertGreaterEqual(locked, KEY_MEMORY_KB)
+                    else:
+                        self.assertEqual(locked, 0)
+                    # Nothing told the user: no message box beside the window.
+                    time.sleep(1)
+                    shown = [name for _, name in self.session.windows() if name.startswith("YRN")]
+                    self.assertEqual(len(shown), 1, shown)
+                finally:
+                    self.kill()
+                    self.session.gone("YRN - " + self.path("doc.txt"))
+                    if os.path.exists(self.path("doc.txt")):
+                        os.remove(self.path("doc.txt"))
 
 
 if __name__ == "__main__":
