@@ -56,22 +56,33 @@ bool Holds(char16_t ch) {
     return Reverse().byteOf[ch] >= 0;
 }
 
-QByteArray FromText(QStringView text) {
+void FromTextInto(QStringView text, std::span<char> out) {
+    Q_ASSERT(std::size_t(text.size()) <= out.size());
     const auto& rev = Reverse().byteOf;
-    QByteArray bytes(text.size(), Qt::Uninitialized);
-    char* out = bytes.data();
+    char* at = out.data();
     for (QChar ch : text) {
         const short b = rev[ch.unicode()];
-        *out++ = b >= 0 ? static_cast<char>(b) : Unrepresentable;
+        *at++ = b >= 0 ? static_cast<char>(b) : Unrepresentable;
     }
+}
+
+QByteArray FromText(QStringView text) {
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    FromTextInto(text, std::span(bytes.data(), std::size_t(bytes.size())));
     return bytes;
+}
+
+void ToTextInto(QByteArrayView bytes, std::span<char16_t> out) {
+    Q_ASSERT(std::size_t(bytes.size()) <= out.size());
+    char16_t* at = out.data();
+    for (char b : bytes)
+        *at++ = CharOf(static_cast<unsigned char>(b));
 }
 
 QString ToText(QByteArrayView bytes) {
     QString text(bytes.size(), Qt::Uninitialized);
-    char16_t* out = reinterpret_cast<char16_t*>(text.data());
-    for (char b : bytes)
-        *out++ = CharOf(static_cast<unsigned char>(b));
+    ToTextInto(bytes,
+               std::span(reinterpret_cast<char16_t*>(text.data()), std::size_t(text.size())));
     return text;
 }
 

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 // The program's single-byte code page: Windows-1251 (Cyrillic). Every byte maps to one 16-bit
 // character and back; the one byte the code page leaves unassigned, 0x98, maps to U+0098, so all
@@ -26,9 +27,14 @@ bool Holds(char16_t ch);
 
 // Text to code-page bytes, one byte per 16-bit character; a character without a byte becomes "?".
 QByteArray FromText(QStringView text);
+// The same into memory of the caller's, which has room for text.size() bytes: for a secret that
+// is to stay there.
+void FromTextInto(QStringView text, std::span<char> out);
 
 // Code-page bytes to text, one 16-bit character per byte.
 QString ToText(QByteArrayView bytes);
+// The same into memory of the caller's, which has room for bytes.size() characters.
+void ToTextInto(QByteArrayView bytes, std::span<char16_t> out);
 
 // A code-page byte's character as UTF-8: one to three bytes, packed into a word as they lie in
 // memory, and the mask that keeps just them.

@@ -2,6 +2,7 @@
 #include "app/EndRequests.h"
 #include "app/Icon.h"
 #include "app/QtServices.h"
+#include "app/Undumpable.h"
 #include "app/frmMain.h"
 #include "app/mdlMain.h"
 #include "cipher/mdlCrypto.h"
@@ -12,6 +13,9 @@
 #include <QTranslator>
 
 int main(int argc, char* argv[]) {
+#ifndef YRN_DEBUGGABLE
+    MakeUndumpable();
+#endif
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("YRN"));
     // Docks and Wayland compositors find the menu entry, and with it the icon, by this id.

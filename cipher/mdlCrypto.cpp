@@ -6,7 +6,10 @@
 #include "app/ProgramFacts.h"
 #include "document/TextFile.h"
 
+#include <QScopeGuard>
+
 #include <cstring>
+#include <new>
 
 QString KeyPathOf(const QString& programDirectory) {
     return programDirectory + QStringLiteral("/key.log");
@@ -15,7 +18,8 @@ QString KeyPathOf(const QString& programDirectory) {
 namespace {
 
 Failure KeyTooLong(const QString& keyPath) {
-    return Failure(ErrorNumber::Overflow, keyPath, QStringLiteral("Ключ длиннее 32\u00A0767 байт."));
+    return Failure(ErrorNumber::Overflow, keyPath,
+                   QStringLiteral("Ключ длиннее 32\u00A0767 байт."));
 }
 
 Failure EmptyKey(const QString& keyPath) {
@@ -37,27 +41,56 @@ void CheckKey(QByteArrayView keyBytes, const QString& keyPath) {
         throw EmptyKey(keyPath);
 }
 
-mdlCrypto::mdlCrypto(const ProgramFacts& program) : program_(program) {}
+// Where the key state lives, in one block of locked memory. A line one byte longer than the
+// longest key is read, to be refused; text and bytes keep a NUL after it.
+struct KeyAreas {
+    unsigned char Table[65536];
+    char16_t Text[MaxKeyBytes + 2];
+    char Bytes[MaxKeyBytes + 2];
+    char Line[MaxKeyBytes + 1];
+};
+
+mdlCrypto::mdlCrypto(const ProgramFacts& program)
+    : memory_(sizeof(KeyAreas)), areas_(*::new (memory_.Bytes().data()) KeyAreas),
+      program_(program) {}
 
 QString mdlCrypto::KeyPath() const {
     return KeyPathOf(program_.AppPath());
 }
 
+void mdlCrypto::ClearKey() {
+    KeyText = QString();
+    KeyBytes = QByteArray();
+    KeyLength = 0;
+    KeyTable = {};
+    KeyTableSize = 0;
+    memory_.Wipe();
+}
+
 void mdlCrypto::LoadKey() {
+    KeyText = QString();
+    WipeSecret(areas_.Text, sizeof areas_.Text);
+    // The line read, and what followed it in the file, is needed only until the key is text.
+    const auto wipeLine = qScopeGuard([this] { WipeSecret(areas_.Line, sizeof areas_.Line); });
     // The key read belongs to no window, so it shows no wait cursor.
     // A longer first line is refused by the table build; the rest of it is never needed.
-    QString line = ReadFirstLine(KeyPath(), nullptr, MaxKeyBytes);
-    KeyText = std::move(line);
+    const qsizetype length = ReadFirstLineInto(KeyPath(), nullptr, areas_.Line);
+    CodePage::ToTextInto(QByteArrayView(areas_.Line, length), areas_.Text);
+    KeyText = QString::fromRawData(reinterpret_cast<const QChar*>(areas_.Text), length);
 }
 
 void mdlCrypto::BuildKeyTable() {
+    // The old key goes first, so that a failure below leaves nothing of it.
+    ClearKey();
     LoadKey();
     KeyTableSize = 65536;
-    KeyBytes = CodePage::FromText(KeyText);
+    CodePage::FromTextInto(KeyText, areas_.Bytes);
+    KeyBytes = QByteArray::fromRawData(areas_.Bytes, KeyText.size());
     if (KeyBytes.size() > MaxKeyBytes)
         throw KeyTooLong(KeyPath());
     KeyLength = ToInt16(KeyBytes.size());
-    KeyTable.assign(static_cast<std::size_t>(KeyTableSize), 0);
+    // Zeros since the wipe, as a table before the key is laid down.
+    KeyTable = std::span(areas_.Table);
     if (KeyLength == 0)
         throw EmptyKey(KeyPath());
     // Entry i is KeyBytes[i mod KeyLength]: lay the key down once, then double the filled part.

@@ -65,18 +65,24 @@ FileStamp CheckRegularFile(int fd, const QString& path) {
     return StampOf(st);
 }
 
-// Appends up to `want` bytes read from `fd`; the number read, 0 at the end of the file.
-qsizetype ReadChunk(int fd, const QString& path, QByteArray& bytes, qsizetype want) {
+// Reads up to `want` bytes from `fd` into `into`; the number read, 0 at the end of the file.
+qsizetype ReadChunkInto(int fd, const QString& path, char* into, qsizetype want) {
     if (const int error = InjectedError(FileStep::Read, path))
         throw Failure(ErrorNumber::DeviceIO, path).WithSystemReason(error);
-    const qsizetype old = bytes.size();
-    bytes.resize(old + want);
     ssize_t got;
     do {
-        got = ::read(fd, bytes.data() + old, static_cast<size_t>(want));
+        got = ::read(fd, into, static_cast<size_t>(want));
     } while (got < 0 && errno == EINTR);
     if (got < 0)
         throw Failure(ErrorNumber::DeviceIO, path).WithSystemReason(errno);
+    return got;
+}
+
+// Appends up to `want` bytes read from `fd`; the number read, 0 at the end of the file.
+qsizetype ReadChunk(int fd, const QString& path, QByteArray& bytes, qsizetype want) {
+    const qsizetype old = bytes.size();
+    bytes.resize(old + want);
+    const qsizetype got = ReadChunkInto(fd, path, bytes.data() + old, want);
     bytes.resize(old + got);
     return got;
 }
@@ -248,4 +254,26 @@ QString ReadFirstLine(const QString& path, BusyIndicator* busy, qsizetype maxByt
     if (bytes.isEmpty())
         throw Failure(ErrorNumber::InputPastEndOfFile, path);
     return FirstLineOfBytes(bytes);
+}
+
+qsizetype ReadFirstLineInto(const QString& path, BusyIndicator* busy, std::span<char> buffer) {
+    UniqueFd fd(OpenForInput(path));
+    CheckRegularFile(fd.get(), path);
+    BusyScope scope(busy);
+    const auto most = qsizetype(buffer.size());
+    constexpr qsizetype chunk = qsizetype(1) << 16;
+    qsizetype got = 0;
+    while (got < most) {
+        const qsizetype n =
+            ReadChunkInto(fd.get(), path, buffer.data() + got, std::min(chunk, most - got));
+        if (n == 0)
+            break;
+        got += n;
+        if (QByteArrayView(buffer.data() + got - n, n).contains('\r'))
+            break;
+    }
+    if (got == 0)
+        throw Failure(ErrorNumber::InputPastEndOfFile, path);
+    const qsizetype cr = QByteArrayView(buffer.data(), got).indexOf('\r');
+    return cr < 0 ? got : cr;
 }

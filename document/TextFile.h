@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <functional>
+#include <span>
 
 // Text files: the characters as code-page bytes, a line break written after the text.
 //
@@ -90,6 +91,13 @@ DocumentFile ReadDocumentFile(const QString& path, BusyIndicator* busy);
 // its end. Only the line is read, and of a line longer than maxBytes only maxBytes + 1 bytes: it
 // comes back cut there, still too long for the caller. Throws Failure.
 QString ReadFirstLine(const QString& path, BusyIndicator* busy, qsizetype maxBytes);
+
+// The same line as code-page bytes, read straight into `buffer` and into no memory of its own:
+// for the key, which is to stay where the caller keeps it. Of a line longer than
+// buffer.size() - 1 bytes only buffer.size() bytes are read: it comes back cut there, still too
+// long for the caller. Gives the line's length; the buffer may hold bytes of the file after the
+// line too. Throws Failure.
+qsizetype ReadFirstLineInto(const QString& path, BusyIndicator* busy, std::span<char> buffer);
 
 // Test seam: called at each step of a file operation; returning true makes that step fail as a
 // real failure of the operating system with the system error `error` would. Reads and writes go

@@ -14,8 +14,9 @@ bash scripts/build.sh build -DYRN_BUILD_TESTS=ON -DYRN_BUILD_BENCH=ON
 echo "== Tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 # The patched QScintilla of the first build serves this one too. The end-to-end runs and the
 # install places were checked above; what the sanitizers watch is the code under test.
+# A build for finding faults: debuggers and LeakSanitizer may trace the program, it may dump core.
 bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DYRN_SANITIZE=ON -DYRN_BUILD_TESTS=ON \
-  -DYRN_BUILD_BENCH=OFF \
+  -DYRN_BUILD_BENCH=OFF -DYRN_DEBUGGABLE=ON \
   -DYRN_QSCINTILLA_DIR="$PWD/build/qscintilla"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 900 -E '^(e2e_|install$)')

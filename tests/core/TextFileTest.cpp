@@ -127,6 +127,48 @@ TEST_F(TextFileTest, FirstLineRule) {
               ErrorNumber::InputPastEndOfFile);
 }
 
+TEST_F(TextFileTest, TheFirstLineReadIntoTheCallersMemoryIsTheSameLineAndStaysInIt) {
+    QByteArray everyByte;
+    for (int b = 0; b < 256; ++b)
+        if (b != '\r')
+            everyByte.append(static_cast<char>(b));
+    struct Row {
+        const char* name;
+        QByteArray file;
+    } rows[] = {
+        {"CR LF", "key\r\nrest\r\n"},
+        {"lone CR", "key\rrest"},
+        {"end of file", "key"},
+        {"LF lines", "a\nb\nc\n"},
+        {"starts with CR LF", "\r\nkey"},
+        {"every byte but CR", everyByte + "\r\n"},
+        {"a CR at the limit", QByteArray(100, 'k') + "\r\n"},
+        {"a CR one past it", QByteArray(101, 'k') + "\r"},
+        {"longer than reads go at once", QByteArray(300'000, 'k') + "\r\n"},
+    };
+    const QString path = Path("key.log");
+    // Rooms of a short line and of more than one read; the bytes after each must stay as they are.
+    for (const std::size_t room : {std::size_t(101), std::size_t(200'000)}) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(row.name) + ", room " + std::to_string(room));
+            WriteFileBytes(path, row.file);
+            std::vector<char> memory(room + 16, '\x5A');
+            const qsizetype length = ReadFirstLineInto(path, nullptr, {memory.data(), room});
+            EXPECT_EQ(CodePage::ToText(QByteArrayView(memory.data(), length)),
+                      ReadFirstLine(path, nullptr, qsizetype(room) - 1));
+            EXPECT_EQ(QByteArrayView(memory.data() + room, 16), QByteArray(16, '\x5A'));
+        }
+    }
+    WriteFileBytes(path, "");
+    char memory[8];
+    EXPECT_EQ(FailureOf([&] { ReadFirstLineInto(path, nullptr, memory); }),
+              ErrorNumber::InputPastEndOfFile);
+    EXPECT_EQ(FailureOf([&] { ReadFirstLineInto(Path("missing"), nullptr, memory); }),
+              ErrorNumber::FileNotFound);
+    EXPECT_EQ(FailureOf([&] { ReadFirstLineInto(dir.path(), nullptr, memory); }),
+              ErrorNumber::NotARegularFile);
+}
+
 TEST_F(TextFileTest, ReadFailuresNameTheirCause) {
     const QString fifo = Path("fifo");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
