@@ -29,6 +29,40 @@ int InjectedError(FileStep step, const QString& path) {
     return Hook() && Hook()(step, path) ? HookError() : 0;
 }
 
+bool WriteAllAt(int fd, const char* data, qsizetype size, off_t offset) {
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd, data, size_t(size), offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= n;
+        offset += n;
+    }
+    return true;
+}
+
+ssize_t ReadAt(int fd, char* data, qsizetype size, off_t offset) {
+    ssize_t n;
+    do {
+        n = ::pread(fd, data, size_t(size), offset);
+    } while (n < 0 && errno == EINTR);
+    return n;
+}
+
+bool ReadAllAt(int fd, char* data, qsizetype size, off_t offset) {
+    while (size > 0) {
+        const ssize_t n = ReadAt(fd, data, size, offset);
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= n;
+        offset += n;
+    }
+    return true;
+}
+
 bool SyncToDisk(int fd) {
     return ::fdatasync(fd) == 0 || errno == EINVAL || errno == ENOTSUP;
 }

@@ -66,6 +66,13 @@ template <typename Step> void SaveStep(FileStep step, const QString& path, Step 
         throw SaveFailure(error, step, path);
 }
 
+// Writes all `size` bytes at `offset`; false, with errno set, when the system refused.
+bool WriteAllAt(int fd, const char* data, qsizetype size, off_t offset);
+// Reads up to `size` bytes at `offset`: the number read, 0 at the end, -1 with errno set.
+ssize_t ReadAt(int fd, char* data, qsizetype size, off_t offset);
+// Reads exactly `size` bytes at `offset`; false at a failure or the end of the file.
+bool ReadAllAt(int fd, char* data, qsizetype size, off_t offset);
+
 // Puts the written bytes on the disk; a file system that cannot sync is no failure.
 bool SyncToDisk(int fd);
 // Puts a folder's entries on the disk: a name just made, renamed or removed.

@@ -20,29 +20,6 @@ namespace {
 
 constexpr qsizetype Chunk = qsizetype(1) << 20;
 
-// Writes all `size` bytes at `offset`; false, with errno set, when the system refused.
-bool WriteAllAt(int fd, const char* data, qsizetype size, off_t offset) {
-    while (size > 0) {
-        const ssize_t n = ::pwrite(fd, data, size_t(size), offset);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= n;
-        offset += n;
-    }
-    return true;
-}
-
-ssize_t ReadAt(int fd, char* data, qsizetype size, off_t offset) {
-    ssize_t n;
-    do {
-        n = ::pread(fd, data, size_t(size), offset);
-    } while (n < 0 && errno == EINTR);
-    return n;
-}
-
 bool Writable(const QString& path) {
     return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) == 0;
 }

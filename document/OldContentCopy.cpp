@@ -66,35 +66,6 @@ QByteArray Header(const QString& target, const struct stat& st) {
     return header;
 }
 
-bool WriteAllAt(int fd, const char* data, qsizetype size, off_t offset) {
-    while (size > 0) {
-        const ssize_t n = ::pwrite(fd, data, size_t(size), offset);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= n;
-        offset += n;
-    }
-    return true;
-}
-
-// Reads exactly `size` bytes at `offset`; false at a failure or the end of the file.
-bool ReadAllAt(int fd, char* data, qsizetype size, off_t offset) {
-    while (size > 0) {
-        const ssize_t n = ::pread(fd, data, size_t(size), offset);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= n;
-        offset += n;
-    }
-    return true;
-}
-
 // A copy as read back: its state, the old content's size and where it begins.
 struct CopyHeader {
     char State = 0;

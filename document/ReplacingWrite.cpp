@@ -104,19 +104,6 @@ class NewFile {
     bool renamed_ = false;
 };
 
-bool WriteAll(int fd, const char* data, qsizetype size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size_t(size));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= n;
-    }
-    return true;
-}
-
 } // namespace
 
 std::optional<FileStamp> WriteReplacing(const QString& path, const QString& target,
@@ -133,7 +120,7 @@ std::optional<FileStamp> WriteReplacing(const QString& path, const QString& targ
         for (qsizetype at = 0; at < bytes.size(); at += Chunk) {
             const qsizetype n = std::min(Chunk, bytes.size() - at);
             SaveStep(FileStep::Write, path,
-                     [&] { return WriteAll(file.Fd(), bytes.data() + at, n); });
+                     [&] { return WriteAllAt(file.Fd(), bytes.data() + at, n, at); });
         }
         SaveStep(FileStep::Flush, path, [&] { return SyncToDisk(file.Fd()); });
     }
