@@ -96,6 +96,11 @@ class XSession:
             command += ["windowfocus", "--sync", str(window.id)]
         subprocess.run(command + ["key"] + keys, env=self.env, check=True, timeout=30)
 
+    def click(self, window, x, y, button=1):
+        """Clicks `button` at (x, y) inside `window`, as the mouse would."""
+        subprocess.run(["xdotool", "mousemove", "--window", str(window.id), str(x),
+                        str(y), "click", str(button)], env=self.env, check=True, timeout=30)
+
     def menu(self, top, item):
         """Chooses a menu item with the keyboard: Alt, then the top menu's and the item's places
         among the choosable ones (0 for the first)."""
