@@ -2,9 +2,8 @@
 // The program asked to end from outside, by a real signal to this process or by the end of the
 // desktop session, goes the way of closing the main window, its save question asked through the
 // services double.
+#include "support/FakeSessionEnd.h"
 #include "support/MainWindowFixture.h"
-
-#include "app/EndRequests.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
@@ -127,21 +126,6 @@ TEST_F(EndRequestsTest, ASaveThatFailsOnTheWayOutKeepsTheProgram) {
     EXPECT_TRUE(window->TextChanged());
     EXPECT_EQ(ReadFileBytes(DocPath()), QByteArray("\r\n"));
 }
-
-class FakeSessionEnd final : public SessionEnd {
-  public:
-    explicit FakeSessionEnd(bool mayAsk) : mayAsk_(mayAsk) {}
-    bool MayAsk() override {
-        ++Asked;
-        return mayAsk_;
-    }
-    void Cancel() override { ++Cancelled; }
-    int Asked = 0;
-    int Cancelled = 0;
-
-  private:
-    bool mayAsk_;
-};
 
 struct SessionCase {
     const char* Name;
