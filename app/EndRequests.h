@@ -7,6 +7,7 @@
 #include <QPointer>
 
 class QWidget;
+class Services;
 class frmMain;
 
 // What the end of the desktop session lets the program do.
@@ -26,7 +27,8 @@ class EndRequests final : public QObject {
     Q_OBJECT
 
   public:
-    explicit EndRequests(frmMain& window);
+    // Failures on the way are shown through `services`.
+    EndRequests(frmMain& window, Services& services);
 
     // A signal asked the program to end. Asked while a modal dialog is open, the window closes
     // once the command that showed the dialog has run to its end.
@@ -41,6 +43,7 @@ class EndRequests final : public QObject {
     void LookAgainLater();
 
     frmMain& window_;
+    Services& services_;
     SignalRelay relay_;
     bool pending_ = false;
     QPointer<QWidget> waitingFor_;

@@ -16,8 +16,6 @@
 #include <QMenu>
 #include <QMenuBar>
 
-#include <new>
-
 namespace {
 
 constexpr QKeyCombination None{};
@@ -130,13 +128,7 @@ void frmMain::BuildMenus() {
 }
 
 void frmMain::Run(void (frmMain::*command)()) {
-    try {
-        (this->*command)();
-    } catch (const Failure& failure) {
-        ShowFailure(failure);
-    } catch (const std::bad_alloc&) {
-        ShowFailure(Failure(ErrorNumber::OutOfMemory));
-    }
+    ReportFailures(services_, [this, command] { (this->*command)(); });
 }
 
 void frmMain::ShowFailure(const Failure& failure) {
@@ -168,11 +160,7 @@ void frmMain::closeEvent(QCloseEvent* event) {
         return;
     }
     bool ended = false;
-    try {
-        ended = ExitProgram();
-    } catch (const Failure& failure) {
-        ShowFailure(failure);
-    }
+    ReportFailures(services_, [this, &ended] { ended = ExitProgram(); });
     // Only a save that failed on the way out keeps the window, so the text can be saved elsewhere.
     if (ended)
         event->accept();

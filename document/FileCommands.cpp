@@ -5,6 +5,7 @@
 
 #include "app/CodePage.h"
 #include "app/Failure.h"
+#include "app/ReportFailure.h"
 #include "app/Services.h"
 #include "app/TextBox.h"
 #include "app/WaitCursor.h"
@@ -92,19 +93,20 @@ bool frmMain::ConfirmForeignEncoding(const QString& path, QByteArrayView bytes) 
 }
 
 bool frmMain::TrySaveDocument() {
-    if (!ConfirmReplacingChangedFile())
-        return false;
-    // One copy of the text serves the check and the save.
-    const QString text = txtFile->Text();
-    if (!ConfirmCodePageLoss(text))
-        return false;
-    try {
+    bool saved = false;
+    // Memory running out on the way (the text's copies are as large as the document) is a
+    // failed save too: on the way out it keeps the program and its text.
+    ReportFailures(services_, [this, &saved] {
+        if (!ConfirmReplacingChangedFile())
+            return;
+        // One copy of the text serves the check and the save.
+        const QString text = txtFile->Text();
+        if (!ConfirmCodePageLoss(text))
+            return;
         SaveDocument(text);
-        return true;
-    } catch (const Failure& failure) {
-        ShowFailure(failure);
-        return false;
-    }
+        saved = true;
+    });
+    return saved;
 }
 
 bool frmMain::AskSaveBeforeLeaving() {
@@ -138,10 +140,13 @@ void frmMain::menuSaveAs_Click() {
 
 void frmMain::SaveDocument(const QString& text) {
     WaitCursor wait(services_, this);
+    // Made before the write: once the file holds the text, nothing may fail for want of memory.
+    SavedTextStore saved;
+    saved = text;
     DocumentStamp =
         WriteTextFile(DocumentPath, text, &wait, NewFileAccess::Default, DocumentLineBreak);
     // Only a completed write makes the text the saved one.
-    SavedText = text;
+    SavedText = std::move(saved);
     txtFile->MarkSaved();
     ApplyCaption();
 }

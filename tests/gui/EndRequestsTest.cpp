@@ -24,7 +24,7 @@ class EndRequestsTest : public MainWindowFixture {
   protected:
     void SetUp() override {
         MainWindowFixture::SetUp();
-        ends = std::make_unique<EndRequests>(*window);
+        ends = std::make_unique<EndRequests>(*window, services);
     }
     void TearDown() override {
         ends.reset();
