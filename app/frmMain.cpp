@@ -137,7 +137,7 @@ void frmMain::ShowFailure(const Failure& failure) {
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {
     if (watched == client_ && event->type() == QEvent::Resize)
-        Form_Resize();
+        ReportFailures(services_, [this] { Form_Resize(); });
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -169,18 +169,23 @@ void frmMain::closeEvent(QCloseEvent* event) {
 }
 
 void frmMain::ShowEditorMenu(const QPoint& globalPos) {
-    QMenu menu(this);
-    QAction* undo = menu.addAction(QStringLiteral("Отменить"), txtFile, &TextBox::undo);
-    undo->setEnabled(txtFile->isUndoAvailable());
-    QAction* redo = menu.addAction(QStringLiteral("Повторить"), txtFile, &TextBox::redo);
-    redo->setEnabled(txtFile->isRedoAvailable());
-    menu.addSeparator();
-    menu.addAction(menuCut);
-    menu.addAction(menuCopy);
-    menu.addAction(menuPaste);
-    menu.addSeparator();
-    menu.addAction(menuSelect);
-    menu.exec(globalPos);
+    ReportFailures(services_, [this, globalPos] {
+        QMenu menu(this);
+        // Undoing a large edit puts its text back, which can find the memory short.
+        QAction* undo = menu.addAction(QStringLiteral("Отменить"), this,
+                                       ReportingSlot(services_, txtFile, &TextBox::undo));
+        undo->setEnabled(txtFile->isUndoAvailable());
+        QAction* redo = menu.addAction(QStringLiteral("Повторить"), this,
+                                       ReportingSlot(services_, txtFile, &TextBox::redo));
+        redo->setEnabled(txtFile->isRedoAvailable());
+        menu.addSeparator();
+        menu.addAction(menuCut);
+        menu.addAction(menuCopy);
+        menu.addAction(menuPaste);
+        menu.addSeparator();
+        menu.addAction(menuSelect);
+        menu.exec(globalPos);
+    });
 }
 
 void frmMain::menuExit_Click() {

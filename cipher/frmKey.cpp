@@ -85,9 +85,11 @@ frmKey::frmKey(Services& services, QWidget* mainWindow)
     setTabOrder(txtKey, cmdSave);
     setTabOrder(cmdSave, cmdCancel);
 
-    connect(txtKey, &TextBox::Change, this, &frmKey::txtKey_Change);
-    connect(cmdSave, &QPushButton::clicked, this, &frmKey::cmdSave_Click);
-    connect(cmdCancel, &QPushButton::clicked, this, &frmKey::cmdCancel_Click);
+    connect(txtKey, &TextBox::Change, this, ReportingSlot(services_, this, &frmKey::txtKey_Change));
+    connect(cmdSave, &QPushButton::clicked, this,
+            ReportingSlot(services_, this, &frmKey::cmdSave_Click));
+    connect(cmdCancel, &QPushButton::clicked, this,
+            ReportingSlot(services_, this, &frmKey::cmdCancel_Click));
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WindowShortcut);
     connect(escape, &QShortcut::activated, cmdCancel, &QPushButton::click);
@@ -118,7 +120,7 @@ bool frmKey::Form_Load() {
 }
 
 void frmKey::closeEvent(QCloseEvent* event) {
-    Form_Unload();
+    ReportFailures(services_, [this] { Form_Unload(); });
     event->accept();
 }
 
@@ -137,7 +139,7 @@ void frmKey::cmdSave_Click() {
                          QStringLiteral("Ошибка"));
         return;
     }
-    try {
+    const bool allowed = ReportFailures(services_, [this, &key] {
         // A character without a byte would be saved as "?", another key than the one shown.
         if (const qsizetype bad = CodePage::FirstUnrepresentable(key); bad >= 0)
             throw Failure(ErrorNumber::UnrepresentableCharacter, {},
@@ -147,16 +149,12 @@ void frmKey::cmdSave_Click() {
         // The key is the first line; one that the transform would refuse is not saved.
         const QString firstLine = key.left(key.indexOf(u'\r'));
         CheckKey(CodePage::FromText(firstLine), KeyPath());
-    } catch (const Failure& failure) {
-        ReportFailure(services_, failure);
+    });
+    if (!allowed)
         return;
-    }
-    try {
-        WriteKeyFile();
-    } catch (const Failure& failure) {
-        // The failure says what was kept; this says that the new key was not.
-        ReportFailure(services_, failure, QStringLiteral("Ключ не сохранён."));
-    }
+    // The failure says what was kept; the advice says that the new key was not.
+    ReportFailures(
+        services_, [this] { WriteKeyFile(); }, QStringLiteral("Ключ не сохранён."));
 }
 
 void frmKey::cmdCancel_Click() {

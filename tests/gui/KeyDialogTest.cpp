@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "support/FailingAllocations.h"
 #include "support/MainWindowFixture.h"
 
 #include "app/CodePage.h"
@@ -382,4 +383,44 @@ TEST_F(KeyDialog, SavingKeepsTheKeyFileWhatItWas) {
                   QStringList{QStringLiteral("key.log")})
             << "no copy of the old key is left";
     }
+}
+
+TEST_F(KeyDialog, MemoryRunningOutWhileSavingKeepsTheOldKeyAndTheDialog) {
+    // A key file with a second name is written in place, after a copy of it made in pieces of
+    // 1 MiB: the memory for a piece can run out.
+    const QString other = Path(QStringLiteral("key-other-name.log"));
+    ASSERT_EQ(::link(QFile::encodeName(services.KeyPath()).constData(),
+                     QFile::encodeName(other).constData()),
+              0);
+    frmKey* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    Named<TextBox>(dialog, "txtKey")->SetText(QStringLiteral("new key"));
+    for (int nth = 1;; ++nth) {
+        SCOPED_TRACE(nth);
+        const size_t before = MessageCount();
+        bool struck = false;
+        {
+            const FailingAllocations failing(nth);
+            Named<QPushButton>(dialog, "cmdSave")->click();
+            struck = failing.Struck();
+        }
+        if (!struck) {
+            EXPECT_GT(nth, 1) << "no large allocation: nothing was tried";
+            EXPECT_EQ(MessageCount(), before);
+            EXPECT_EQ(ReadFileBytes(services.KeyPath()), QByteArray("new key\r\n"));
+            break;
+        }
+        ASSERT_EQ(MessageCount(), before + 1);
+        EXPECT_TRUE(
+            LastMessage().Prompt.startsWith(QStringLiteral("Ошибка 7: Недостаточно памяти")))
+            << LastMessage().Prompt.toStdString();
+        EXPECT_TRUE(LastMessage().Prompt.endsWith(QStringLiteral("\n\nКлюч не сохранён.")));
+        EXPECT_EQ(ReadFileBytes(services.KeyPath()), QByteArray("key\r\n"));
+        EXPECT_EQ(Dialog(), dialog);
+        EXPECT_FALSE(window->isEnabled());
+        EXPECT_EQ(Named<TextBox>(dialog, "txtKey")->Text(), QStringLiteral("new key"));
+        EXPECT_NE(dialog->cursor().shape(), Qt::WaitCursor);
+        ASSERT_LT(nth, 20);
+    }
+    EXPECT_EQ(ReadFileBytes(other), QByteArray("new key\r\n"));
 }
