@@ -86,6 +86,7 @@ frmMain::frmMain(Services& services, mdlCrypto& crypto)
     txtFile->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtFile->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtFile->hide();
+    txtFile->ReportFailuresTo(services_);
     connect(txtFile, &TextBox::ContextMenuWanted, this, &frmMain::ShowEditorMenu);
 
     BuildMenus();

@@ -54,6 +54,7 @@ frmKey::frmKey(Services& services, QWidget* mainWindow)
     txtKey->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtKey->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     txtKey->SetMaxLength(256);
+    txtKey->ReportFailuresTo(services_);
     txtKey->SetTabMovesFocus(true);
     // Esc belongs to "Отмена".
     txtKey->ReleaseKey(QKeyCombination(Qt::Key_Escape));
