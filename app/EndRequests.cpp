@@ -71,7 +71,7 @@ void EndRequests::CloseWhenFree() {
         return;
     }
     pending_ = false;
-    window_.close();
+    window_.CloseAsAsked();
 }
 
 void EndRequests::LookAgainLater() {
@@ -84,7 +84,7 @@ void EndRequests::SessionEnding(SessionEnd& session) {
     const bool ran = ReportFailures(services_, [this, &session, &stays] {
         if (window_.TextChanged() && !session.MayAsk())
             return;
-        stays = !window_.close();
+        stays = !window_.CloseAsAsked();
     });
     // The text is not known to be safe unless the window closed.
     if (!ran || stays)

@@ -22,7 +22,8 @@ class SessionEnd {
 
 // The program asked from outside to end, by a signal (SIGTERM, SIGHUP, SIGINT) or by the end of
 // the desktop session, goes the way of closing the main window: with the text unchanged the
-// program ends, with the text changed the save question comes first.
+// program ends, with the text changed the save question comes first. An open key dialog is
+// closed first, as its "Отмена" closes it.
 class EndRequests final : public QObject {
     Q_OBJECT
 

@@ -169,6 +169,18 @@ void frmMain::closeEvent(QCloseEvent* event) {
         event->ignore();
 }
 
+bool frmMain::CloseAsAsked() {
+    bool closed = false;
+    ReportFailures(services_, [this, &closed] {
+        // The key dialog keeps the window disabled, and a disabled window's close box does
+        // nothing; a request from outside is not the user's click on it.
+        if (keyDialog_)
+            services_.Unload(keyDialog_);
+        closed = close();
+    });
+    return closed;
+}
+
 void frmMain::ShowEditorMenu(const QPoint& globalPos) {
     ReportFailures(services_, [this, globalPos] {
         QMenu menu(this);
