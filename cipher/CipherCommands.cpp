@@ -17,7 +17,8 @@ void frmMain::menuCrypt_Click() {
 }
 
 void frmMain::menuKey_Click() {
-    if (keyDialog_) {
+    // A dialog closed but not deleted yet is no longer open: a new one reads the key afresh.
+    if (keyDialog_ && keyDialog_->isVisible()) {
         services_.ShowModeless(keyDialog_);
         return;
     }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Memory running out while a changed text is saved on a way out of it: the close box, "Выход",
-// a signal, the session's end, and the save question of New and Open, as Save itself. Real
+// a signal (also over the key dialog), the session's end, and the save question of New and
+// Open, as Save itself. Real
 // allocations fail, the large ones from the Nth on, for every N until the way runs to its end:
 // each time exactly one message says so, the text stays in the editor and counts as changed,
 // the program goes on, the file is as it was, and a plain Save then writes the text.
@@ -19,7 +20,7 @@
 
 namespace {
 
-enum class Way { Save, CloseBox, Exit, Signal, SessionEnd, New, Open };
+enum class Way { Save, CloseBox, Exit, Signal, SignalOverKeyDialog, SessionEnd, New, Open };
 enum class File { Replaced, WrittenInPlace };
 
 struct WayCase {
@@ -37,6 +38,8 @@ const char* NameOf(Way way) {
         return "Exit";
     case Way::Signal:
         return "Signal";
+    case Way::SignalOverKeyDialog:
+        return "SignalOverKeyDialog";
     case Way::SessionEnd:
         return "SessionEnd";
     case Way::New:
@@ -97,7 +100,8 @@ class OutOfMemorySaving : public MainWindowFixture, public ::testing::WithParamI
         case Way::Exit:
             Menu("menuExit")->trigger();
             break;
-        case Way::Signal: {
+        case Way::Signal:
+        case Way::SignalOverKeyDialog: {
             const size_t before = MessageCount();
             ASSERT_EQ(::raise(SIGTERM), 0);
             EXPECT_TRUE(Within(
@@ -144,6 +148,10 @@ TEST_P(OutOfMemorySaving, KeepsTheTextTheProgramAndTheFile) {
         Editor().SetSelText(QStringLiteral("Правка %1. ").arg(nth));
         const QString edited = Editor().Text();
         const QByteArray before = ReadFileBytes(doc);
+        if (GetParam().way == Way::SignalOverKeyDialog) {
+            Menu("menuKey")->trigger();
+            ASSERT_FALSE(window->isEnabled()) << "the key dialog is open";
+        }
         const size_t messages = MessageCount();
         if (Asks())
             services.MsgBoxAnswers.push_back(MsgBoxAnswer::Yes);
@@ -176,6 +184,7 @@ TEST_P(OutOfMemorySaving, KeepsTheTextTheProgramAndTheFile) {
         EXPECT_TRUE(window->TextChanged());
         EXPECT_EQ(services.EndProgramCalls, 0);
         EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(window->isEnabled());
         EXPECT_TRUE(ReadFileBytes(doc) == before) << "the file is as it was";
         EXPECT_EQ(QDir(services.ProgramDir())
                       .entryList({QStringLiteral("*yrn-backup*")}, QDir::Files | QDir::Hidden),
@@ -204,6 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
     WaysOut, OutOfMemorySaving,
     ::testing::Values(WayCase{Way::Save, File::Replaced}, WayCase{Way::CloseBox, File::Replaced},
                       WayCase{Way::Exit, File::Replaced}, WayCase{Way::Signal, File::Replaced},
+                      WayCase{Way::SignalOverKeyDialog, File::Replaced},
                       WayCase{Way::SessionEnd, File::Replaced}, WayCase{Way::New, File::Replaced},
                       WayCase{Way::Open, File::Replaced}, WayCase{Way::Save, File::WrittenInPlace},
                       WayCase{Way::CloseBox, File::WrittenInPlace},
