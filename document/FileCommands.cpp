@@ -9,6 +9,7 @@
 #include "app/Services.h"
 #include "app/TextBox.h"
 #include "app/WaitCursor.h"
+#include "document/ChangedFileQuestion.h"
 #include "document/ChangedTest.h"
 #include "document/TextFile.h"
 
@@ -69,14 +70,7 @@ bool frmMain::ConfirmCodePageLoss(const QString& text) {
 }
 
 bool frmMain::ConfirmReplacingChangedFile() {
-    if (!ChangedSince(DocumentPath, DocumentStamp))
-        return true;
-    const QString prompt =
-        QStringLiteral("Файл изменён другой программой после того, как он был открыт или "
-                       "сохранён здесь:\n\n%1\n\nЗаменить его текстом из редактора?")
-            .arg(DocumentPath);
-    return services_.MsgBox(prompt, MsgBoxStyle::YesNo | MsgBoxStyle::Exclamation,
-                            SaveQuestionTitle) == MsgBoxAnswer::Yes;
+    return ::ConfirmReplacingChangedFile(services_, DocumentPath, DocumentStamp);
 }
 
 bool frmMain::ConfirmForeignEncoding(const QString& path, QByteArrayView bytes) {
