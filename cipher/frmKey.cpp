@@ -12,6 +12,7 @@
 #include "app/TextBox.h"
 #include "app/WaitCursor.h"
 #include "cipher/mdlCrypto.h"
+#include "document/ChangedFileQuestion.h"
 #include "document/TextFile.h"
 
 #include <QCloseEvent>
@@ -151,7 +152,9 @@ void frmKey::cmdSave_Click() {
         const QString firstLine = key.left(key.indexOf(u'\r'));
         CheckKey(CodePage::FromText(firstLine), KeyPath());
     });
-    if (!allowed)
+    // A key that another program or another YRN saved since it was read here is replaced only
+    // after asking: what was encrypted with it could not be decrypted any more.
+    if (!allowed || !ConfirmReplacingChangedFile(services_, KeyPath(), keyStamp_))
         return;
     // The failure says what was kept; the advice says that the new key was not.
     ReportFailures(
@@ -164,16 +167,18 @@ void frmKey::cmdCancel_Click() {
 
 void frmKey::ReadKeyFile() {
     QString line;
+    FileStamp stamp;
     {
         WaitCursor wait(services_, this);
-        line = ReadFirstLine(KeyPath(), &wait, MaxKeyBytes);
+        line = ReadFirstLine(KeyPath(), &wait, MaxKeyBytes, &stamp);
     }
     txtKey->LoadText(QString());
     txtKey->LoadText(line);
+    keyStamp_ = stamp;
 }
 
 void frmKey::WriteKeyFile() {
     WaitCursor wait(services_, this);
     // The key is a secret: a key file that this creates is for its owner's eyes only.
-    WriteTextFile(KeyPath(), txtKey->Text(), &wait, NewFileAccess::OwnerOnly);
+    keyStamp_ = WriteTextFile(KeyPath(), txtKey->Text(), &wait, NewFileAccess::OwnerOnly);
 }

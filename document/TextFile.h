@@ -81,8 +81,10 @@ DocumentFile ReadDocumentFile(const QString& path, BusyIndicator* busy);
 
 // Reads the first line of a file, whatever the file's size; a file of zero bytes is input past
 // its end. Only the line is read, and of a line longer than maxBytes only maxBytes + 1 bytes: it
-// comes back cut there, still too long for the caller. Throws Failure.
-QString ReadFirstLine(const QString& path, BusyIndicator* busy, qsizetype maxBytes);
+// comes back cut there, still too long for the caller. `stamp`, when given, gets the file as it
+// was read. Throws Failure.
+QString ReadFirstLine(const QString& path, BusyIndicator* busy, qsizetype maxBytes,
+                      FileStamp* stamp = nullptr);
 
 // Test seam: called at each step of a file operation; returning true makes that step fail as a
 // real failure of the operating system with the system error `error` would. Reads and writes go

@@ -185,9 +185,9 @@ TEST_F(KeyDialog, AKeyThatTheTransformWouldRefuseIsNotSaved) {
     };
     frmKey* dialog = Open();
     ASSERT_NE(dialog, nullptr);
+    // A refused key writes nothing: the file stays the one the dialog read.
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        WriteFileBytes(services.KeyPath(), "key\r\n");
         // Assigned whole, as a key file's long first line is shown.
         Named<TextBox>(dialog, "txtKey")->LoadText(row.text);
         const size_t before = MessageCount();
@@ -423,4 +423,61 @@ TEST_F(KeyDialog, MemoryRunningOutWhileSavingKeepsTheOldKeyAndTheDialog) {
         ASSERT_LT(nth, 20);
     }
     EXPECT_EQ(ReadFileBytes(other), QByteArray("new key\r\n"));
+}
+
+TEST_F(KeyDialog, AKeyFileChangedSinceItWasReadIsReplacedOnlyAfterAsking) {
+    const QString key = services.KeyPath();
+    const QString question =
+        QStringLiteral("Файл изменён другой программой после того, как он был открыт или "
+                       "сохранён здесь:\n\n%1\n\nЗаменить его текстом из редактора?")
+            .arg(key);
+    // Another program, or a second YRN, saving its own key.
+    const struct {
+        const char* name;
+        std::function<void()> write;
+    } writers[] = {
+        {"written in place", [&] { WriteFileBytes(key, "their key\r\n"); }},
+        {"replaced by a new file",
+         [&] {
+             const QString fresh = Path("key.log.new");
+             WriteFileBytes(fresh, "their key\r\n");
+             ASSERT_EQ(
+                 ::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(key).constData()),
+                 0);
+         }},
+    };
+    for (const auto& writer : writers) {
+        SCOPED_TRACE(writer.name);
+        WriteFileBytes(key, "key\r\n");
+        frmKey* dialog = Open();
+        ASSERT_NE(dialog, nullptr);
+        TextBox& box = *Named<TextBox>(dialog, "txtKey");
+        box.SetText(QStringLiteral("my key"));
+        writer.write();
+        const size_t before = MessageCount();
+
+        // No: nothing is written, and the dialog keeps its text.
+        services.MsgBoxAnswers.push_back(MsgBoxAnswer::No);
+        Named<QPushButton>(dialog, "cmdSave")->click();
+        ASSERT_EQ(MessageCount(), before + 1);
+        EXPECT_EQ(LastMessage().Prompt, question);
+        EXPECT_EQ(LastMessage().Title, QStringLiteral("Сохранить?"));
+        EXPECT_EQ(LastMessage().Style, MsgBoxStyle::YesNo | MsgBoxStyle::Exclamation);
+        EXPECT_EQ(ReadFileBytes(key), QByteArray("their key\r\n"));
+        EXPECT_EQ(Dialog(), dialog);
+        EXPECT_EQ(box.Text(), QStringLiteral("my key"));
+
+        // Yes writes; then the file is the one the dialog saved, and a save asks nothing.
+        services.MsgBoxAnswers.push_back(MsgBoxAnswer::Yes);
+        Named<QPushButton>(dialog, "cmdSave")->click();
+        EXPECT_EQ(MessageCount(), before + 2);
+        EXPECT_EQ(ReadFileBytes(key), QByteArray("my key\r\n"));
+        box.SetText(QStringLiteral("my next key"));
+        Named<QPushButton>(dialog, "cmdSave")->click();
+        EXPECT_EQ(MessageCount(), before + 2);
+        EXPECT_EQ(ReadFileBytes(key), QByteArray("my next key\r\n"));
+
+        Named<QPushButton>(dialog, "cmdCancel")->click();
+        Settle();
+    }
 }
