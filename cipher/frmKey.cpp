@@ -111,14 +111,13 @@ QString frmKey::KeyPath() const {
 
 bool frmKey::Form_Load() {
     services_.Enable(mainWindow_, false);
-    try {
-        ReadKeyFile();
-    } catch (const Failure& failure) {
-        services_.Enable(mainWindow_, true);
-        ReportFailure(services_, failure);
-        return false;
-    }
-    return true;
+    // Memory running out too must give the window back: disabled, it could not save its text.
+    const std::optional<Failure> failure = RunCatching([this] { ReadKeyFile(); });
+    if (!failure)
+        return true;
+    services_.Enable(mainWindow_, true);
+    ReportFailureIfAble(services_, *failure);
+    return false;
 }
 
 void frmKey::closeEvent(QCloseEvent* event) {

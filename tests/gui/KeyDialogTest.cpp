@@ -481,3 +481,32 @@ TEST_F(KeyDialog, AKeyFileChangedSinceItWasReadIsReplacedOnlyAfterAsking) {
         Settle();
     }
 }
+
+TEST_F(KeyDialog, MemoryRunningOutWhileItOpensLeavesTheMainWindowWorking) {
+    TypedDocument(Path("doc.txt"), QStringLiteral("unsaved"));
+    // The key goes into the dialog's box in the steps of every whole text the editor takes in;
+    // at each, memory runs out.
+    for (const auto& [step, nth] : {std::pair{"load", 1}, {"load", 2}, {"show", 1}, {"show", 2}}) {
+        SCOPED_TRACE(std::string(step) + " " + std::to_string(nth));
+        TextBox::SetFaultHook(
+            [step = QByteArray(step), nth = nth, seen = 0](const char* at) mutable {
+                if (step == at && ++seen == nth)
+                    throw std::bad_alloc();
+            });
+        const size_t before = MessageCount();
+        Menu("menuKey")->trigger();
+        TextBox::SetFaultHook({});
+        Settle();
+        ASSERT_EQ(MessageCount(), before + 1);
+        EXPECT_TRUE(
+            LastMessage().Prompt.startsWith(QStringLiteral("Ошибка 7: Недостаточно памяти")))
+            << LastMessage().Prompt.toStdString();
+        EXPECT_EQ(Dialog(), nullptr);
+        EXPECT_TRUE(window->isEnabled()) << "the text can still be saved";
+        EXPECT_EQ(Editor().Text(), QStringLiteral("unsaved"));
+    }
+    // With the memory back, the dialog opens.
+    ASSERT_NE(Open(), nullptr);
+    EXPECT_EQ(Named<TextBox>(Dialog(), "txtKey")->Text(), QStringLiteral("key"));
+    EXPECT_FALSE(window->isEnabled());
+}
