@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "EndRequests.h"
 
+#include "app/ReportFailure.h"
 #include "app/frmMain.h"
 
 #include <QApplication>
@@ -34,8 +35,10 @@ class QtSessionEnd final : public SessionEnd {
 
 } // namespace
 
-EndRequests::EndRequests(frmMain& window) : window_(window) {
-    connect(&relay_, &SignalRelay::EndAsked, this, &EndRequests::Signalled);
+EndRequests::EndRequests(frmMain& window, Services& services)
+    : window_(window), services_(services) {
+    connect(&relay_, &SignalRelay::EndAsked, this,
+            ReportingSlot(services_, this, &EndRequests::Signalled));
 #ifndef QT_NO_SESSIONMANAGER
     connect(
         qApp, &QGuiApplication::commitDataRequest, this,
@@ -60,23 +63,30 @@ void EndRequests::CloseWhenFree() {
     if (QWidget* modal = QApplication::activeModalWidget()) {
         if (modal != waitingFor_) {
             waitingFor_ = modal;
-            connect(modal, &QObject::destroyed, this, &EndRequests::LookAgainLater);
+            const auto again = ReportingSlot(services_, this, &EndRequests::LookAgainLater);
+            connect(modal, &QObject::destroyed, this, again);
             if (auto* dialog = qobject_cast<QDialog*>(modal))
-                connect(dialog, &QDialog::finished, this, &EndRequests::LookAgainLater);
+                connect(dialog, &QDialog::finished, this, again);
         }
         return;
     }
     pending_ = false;
-    window_.close();
+    window_.CloseAsAsked();
 }
 
 void EndRequests::LookAgainLater() {
-    QMetaObject::invokeMethod(this, &EndRequests::CloseWhenFree, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, ReportingSlot(services_, this, &EndRequests::CloseWhenFree),
+                              Qt::QueuedConnection);
 }
 
 void EndRequests::SessionEnding(SessionEnd& session) {
-    if (window_.TextChanged() && !session.MayAsk())
-        return;
-    if (!window_.close())
+    bool stays = false;
+    const bool ran = ReportFailures(services_, [this, &session, &stays] {
+        if (window_.TextChanged() && !session.MayAsk())
+            return;
+        stays = !window_.CloseAsAsked();
+    });
+    // The text is not known to be safe unless the window closed.
+    if (!ran || stays)
         session.Cancel();
 }

@@ -7,6 +7,7 @@
 #include <QPointer>
 
 class QWidget;
+class Services;
 class frmMain;
 
 // What the end of the desktop session lets the program do.
@@ -21,12 +22,14 @@ class SessionEnd {
 
 // The program asked from outside to end, by a signal (SIGTERM, SIGHUP, SIGINT) or by the end of
 // the desktop session, goes the way of closing the main window: with the text unchanged the
-// program ends, with the text changed the save question comes first.
+// program ends, with the text changed the save question comes first. An open key dialog is
+// closed first, as its "Отмена" closes it.
 class EndRequests final : public QObject {
     Q_OBJECT
 
   public:
-    explicit EndRequests(frmMain& window);
+    // Failures on the way are shown through `services`.
+    EndRequests(frmMain& window, Services& services);
 
     // A signal asked the program to end. Asked while a modal dialog is open, the window closes
     // once the command that showed the dialog has run to its end.
@@ -41,6 +44,7 @@ class EndRequests final : public QObject {
     void LookAgainLater();
 
     frmMain& window_;
+    Services& services_;
     SignalRelay relay_;
     bool pending_ = false;
     QPointer<QWidget> waitingFor_;

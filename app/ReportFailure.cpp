@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ReportFailure.h"
 
-#include "app/Failure.h"
 #include "app/Services.h"
 
 void ReportFailure(Services& services, const Failure& failure, const QString& advice) {
@@ -9,4 +8,9 @@ void ReportFailure(Services& services, const Failure& failure, const QString& ad
     if (!advice.isEmpty())
         text += QStringLiteral("\n\n") + advice;
     services.MsgBox(text, MsgBoxStyle::Critical, services.AppTitle());
+}
+
+void ReportFailureIfAble(Services& services, const Failure& failure,
+                         const QString& advice) noexcept {
+    static_cast<void>(RunCatching([&] { ReportFailure(services, failure, advice); }));
 }

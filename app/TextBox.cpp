@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TextBox.h"
 
+#include "app/ReportFailure.h"
+
 #include <ILoader.h>
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
@@ -137,6 +139,38 @@ TextBox::TextBox(QWidget* parent) : QsciScintilla(parent) {
     // Like a plain text box, the selection shows only while the editor has the focus.
     SendScintilla(SCI_HIDESELECTION, 1UL);
     connect(this, &QsciScintilla::textChanged, this, &TextBox::Change);
+}
+
+template <typename Handling> bool TextBox::Handled(Handling handling) {
+    if (!services_)
+        return handling();
+    // An event whose handling failed counts as taken.
+    bool handled = true;
+    std::optional<Failure> failure = RunCatching([&] { handled = handling(); });
+    if (!failure || reportDue_)
+        return handled;
+    // Not shown at once: a modal message inside the editor's own handling (a paint, a mouse
+    // press that the editor tracks) would run the event loop there.
+    reportDue_ = true;
+    if (RunCatching([this, &failure] {
+            QMetaObject::invokeMethod(
+                this,
+                [this, shown = std::move(*failure)] {
+                    reportDue_ = false;
+                    ReportFailureIfAble(*services_, shown);
+                },
+                Qt::QueuedConnection);
+        }))
+        reportDue_ = false;
+    return handled;
+}
+
+bool TextBox::event(QEvent* event) {
+    return Handled([this, event] { return QsciScintilla::event(event); });
+}
+
+bool TextBox::viewportEvent(QEvent* event) {
+    return Handled([this, event] { return QsciScintilla::viewportEvent(event); });
 }
 
 void TextBox::ApplyPalette() {

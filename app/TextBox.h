@@ -8,6 +8,8 @@
 
 #include <functional>
 
+class Services;
+
 // A plain multi-line text box on QScintilla. It holds every text exactly: what is put in comes
 // back character for character, U+0000, lone CR and lone LF included, and control codes are shown
 // as labelled blocks. Positions and lengths count 16-bit characters, a CR LF as two.
@@ -52,6 +54,10 @@ class TextBox final : public QsciScintilla {
     void SetTabMovesFocus(bool moves) { tabMovesFocus_ = moves; }
     // Frees a key for the window's menu: the editor no longer claims it.
     void ReleaseKey(QKeyCombination key);
+    // A failure in the editor's own handling of an event (memory running out as a key adds to a
+    // large text) is shown through `services` once the event is over; it never reaches Qt's
+    // event loop, which would end the program.
+    void ReportFailuresTo(Services& services) { services_ = &services; }
 
     // For tests: called at each step of a whole-text replacement ("load", "show", "replace");
     // throwing std::bad_alloc there stands for memory running out at that step.
@@ -64,6 +70,8 @@ class TextBox final : public QsciScintilla {
     void ContextMenuWanted(const QPoint& globalPos);
 
   protected:
+    bool event(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -88,6 +96,12 @@ class TextBox final : public QsciScintilla {
     long BytePosition(qsizetype units) const;
     qsizetype Units(long bytePosition) const;
 
+    // Runs the handling of an event, its failure shown as ReportFailuresTo says.
+    template <typename Handling> bool Handled(Handling handling);
+
     int maxLength_ = 0;
     bool tabMovesFocus_ = false;
+    Services* services_ = nullptr;
+    // A failure is on its way to the user; later ones until then say nothing new.
+    bool reportDue_ = false;
 };

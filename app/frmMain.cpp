@@ -16,8 +16,6 @@
 #include <QMenu>
 #include <QMenuBar>
 
-#include <new>
-
 namespace {
 
 constexpr QKeyCombination None{};
@@ -88,6 +86,7 @@ frmMain::frmMain(Services& services, mdlCrypto& crypto)
     txtFile->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtFile->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtFile->hide();
+    txtFile->ReportFailuresTo(services_);
     connect(txtFile, &TextBox::ContextMenuWanted, this, &frmMain::ShowEditorMenu);
 
     BuildMenus();
@@ -130,13 +129,7 @@ void frmMain::BuildMenus() {
 }
 
 void frmMain::Run(void (frmMain::*command)()) {
-    try {
-        (this->*command)();
-    } catch (const Failure& failure) {
-        ShowFailure(failure);
-    } catch (const std::bad_alloc&) {
-        ShowFailure(Failure(ErrorNumber::OutOfMemory));
-    }
+    ReportFailures(services_, [this, command] { (this->*command)(); });
 }
 
 void frmMain::ShowFailure(const Failure& failure) {
@@ -145,7 +138,7 @@ void frmMain::ShowFailure(const Failure& failure) {
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {
     if (watched == client_ && event->type() == QEvent::Resize)
-        Form_Resize();
+        ReportFailures(services_, [this] { Form_Resize(); });
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -168,11 +161,7 @@ void frmMain::closeEvent(QCloseEvent* event) {
         return;
     }
     bool ended = false;
-    try {
-        ended = ExitProgram();
-    } catch (const Failure& failure) {
-        ShowFailure(failure);
-    }
+    ReportFailures(services_, [this, &ended] { ended = ExitProgram(); });
     // Only a save that failed on the way out keeps the window, so the text can be saved elsewhere.
     if (ended)
         event->accept();
@@ -180,19 +169,36 @@ void frmMain::closeEvent(QCloseEvent* event) {
         event->ignore();
 }
 
+bool frmMain::CloseAsAsked() {
+    bool closed = false;
+    ReportFailures(services_, [this, &closed] {
+        // The key dialog keeps the window disabled, and a disabled window's close box does
+        // nothing; a request from outside is not the user's click on it.
+        if (keyDialog_)
+            services_.Unload(keyDialog_);
+        closed = close();
+    });
+    return closed;
+}
+
 void frmMain::ShowEditorMenu(const QPoint& globalPos) {
-    QMenu menu(this);
-    QAction* undo = menu.addAction(QStringLiteral("Отменить"), txtFile, &TextBox::undo);
-    undo->setEnabled(txtFile->isUndoAvailable());
-    QAction* redo = menu.addAction(QStringLiteral("Повторить"), txtFile, &TextBox::redo);
-    redo->setEnabled(txtFile->isRedoAvailable());
-    menu.addSeparator();
-    menu.addAction(menuCut);
-    menu.addAction(menuCopy);
-    menu.addAction(menuPaste);
-    menu.addSeparator();
-    menu.addAction(menuSelect);
-    menu.exec(globalPos);
+    ReportFailures(services_, [this, globalPos] {
+        QMenu menu(this);
+        // Undoing a large edit puts its text back, which can find the memory short.
+        QAction* undo = menu.addAction(QStringLiteral("Отменить"), this,
+                                       ReportingSlot(services_, txtFile, &TextBox::undo));
+        undo->setEnabled(txtFile->isUndoAvailable());
+        QAction* redo = menu.addAction(QStringLiteral("Повторить"), this,
+                                       ReportingSlot(services_, txtFile, &TextBox::redo));
+        redo->setEnabled(txtFile->isRedoAvailable());
+        menu.addSeparator();
+        menu.addAction(menuCut);
+        menu.addAction(menuCopy);
+        menu.addAction(menuPaste);
+        menu.addSeparator();
+        menu.addAction(menuSelect);
+        menu.exec(globalPos);
+    });
 }
 
 void frmMain::menuExit_Click() {

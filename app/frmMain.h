@@ -53,6 +53,11 @@ class frmMain final : public QMainWindow {
     // The changed test: the editor's whole text against SavedText, by 16-bit code.
     bool TextChanged() const;
 
+    // Closes the window as asked from outside the program (a signal, the session's end): an open
+    // key dialog goes first, its edits dropped as "Отмена" drops them, then the close box's way
+    // is taken. False when the window stays.
+    bool CloseAsAsked();
+
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

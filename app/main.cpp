@@ -34,6 +34,6 @@ int main(int argc, char* argv[]) {
     if (services.ProgramEnded())
         return 1;
     // A signal or the session's end closes the window as its close box does.
-    EndRequests ends(*window);
+    EndRequests ends(*window, services);
     return QApplication::exec();
 }

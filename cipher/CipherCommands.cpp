@@ -7,6 +7,8 @@
 #include "cipher/frmKey.h"
 #include "cipher/mdlCrypto.h"
 
+#include <memory>
+
 void frmMain::menuCrypt_Click() {
     // A large document is refused from its length alone, not converted whole only to be refused.
     crypto_.CheckTextLength(txtFile->TextLength());
@@ -17,15 +19,14 @@ void frmMain::menuCrypt_Click() {
 }
 
 void frmMain::menuKey_Click() {
-    if (keyDialog_) {
+    // A dialog closed but not deleted yet is no longer open: a new one reads the key afresh.
+    if (keyDialog_ && keyDialog_->isVisible()) {
         services_.ShowModeless(keyDialog_);
         return;
     }
-    auto* dialog = new frmKey(services_, this);
-    if (!dialog->Form_Load()) {
-        delete dialog;
+    auto dialog = std::make_unique<frmKey>(services_, this);
+    if (!dialog->Form_Load())
         return;
-    }
-    keyDialog_ = dialog;
-    services_.ShowModeless(dialog);
+    keyDialog_ = dialog.release();
+    services_.ShowModeless(keyDialog_);
 }

@@ -12,6 +12,7 @@
 #include "app/TextBox.h"
 #include "app/WaitCursor.h"
 #include "cipher/mdlCrypto.h"
+#include "document/ChangedFileQuestion.h"
 #include "document/TextFile.h"
 
 #include <QCloseEvent>
@@ -54,6 +55,7 @@ frmKey::frmKey(Services& services, QWidget* mainWindow)
     txtKey->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtKey->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     txtKey->SetMaxLength(256);
+    txtKey->ReportFailuresTo(services_);
     txtKey->SetTabMovesFocus(true);
     // Esc belongs to "Отмена".
     txtKey->ReleaseKey(QKeyCombination(Qt::Key_Escape));
@@ -85,9 +87,11 @@ frmKey::frmKey(Services& services, QWidget* mainWindow)
     setTabOrder(txtKey, cmdSave);
     setTabOrder(cmdSave, cmdCancel);
 
-    connect(txtKey, &TextBox::Change, this, &frmKey::txtKey_Change);
-    connect(cmdSave, &QPushButton::clicked, this, &frmKey::cmdSave_Click);
-    connect(cmdCancel, &QPushButton::clicked, this, &frmKey::cmdCancel_Click);
+    connect(txtKey, &TextBox::Change, this, ReportingSlot(services_, this, &frmKey::txtKey_Change));
+    connect(cmdSave, &QPushButton::clicked, this,
+            ReportingSlot(services_, this, &frmKey::cmdSave_Click));
+    connect(cmdCancel, &QPushButton::clicked, this,
+            ReportingSlot(services_, this, &frmKey::cmdCancel_Click));
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WindowShortcut);
     connect(escape, &QShortcut::activated, cmdCancel, &QPushButton::click);
@@ -107,18 +111,17 @@ QString frmKey::KeyPath() const {
 
 bool frmKey::Form_Load() {
     services_.Enable(mainWindow_, false);
-    try {
-        ReadKeyFile();
-    } catch (const Failure& failure) {
-        services_.Enable(mainWindow_, true);
-        ReportFailure(services_, failure);
-        return false;
-    }
-    return true;
+    // Memory running out too must give the window back: disabled, it could not save its text.
+    const std::optional<Failure> failure = RunCatching([this] { ReadKeyFile(); });
+    if (!failure)
+        return true;
+    services_.Enable(mainWindow_, true);
+    ReportFailureIfAble(services_, *failure);
+    return false;
 }
 
 void frmKey::closeEvent(QCloseEvent* event) {
-    Form_Unload();
+    ReportFailures(services_, [this] { Form_Unload(); });
     event->accept();
 }
 
@@ -137,7 +140,7 @@ void frmKey::cmdSave_Click() {
                          QStringLiteral("Ошибка"));
         return;
     }
-    try {
+    const bool allowed = ReportFailures(services_, [this, &key] {
         // A character without a byte would be saved as "?", another key than the one shown.
         if (const qsizetype bad = CodePage::FirstUnrepresentable(key); bad >= 0)
             throw Failure(ErrorNumber::UnrepresentableCharacter, {},
@@ -147,16 +150,14 @@ void frmKey::cmdSave_Click() {
         // The key is the first line; one that the transform would refuse is not saved.
         const QString firstLine = key.left(key.indexOf(u'\r'));
         CheckKey(CodePage::FromText(firstLine), KeyPath());
-    } catch (const Failure& failure) {
-        ReportFailure(services_, failure);
+    });
+    // A key that another program or another YRN saved since it was read here is replaced only
+    // after asking: what was encrypted with it could not be decrypted any more.
+    if (!allowed || !ConfirmReplacingChangedFile(services_, KeyPath(), keyStamp_))
         return;
-    }
-    try {
-        WriteKeyFile();
-    } catch (const Failure& failure) {
-        // The failure says what was kept; this says that the new key was not.
-        ReportFailure(services_, failure, QStringLiteral("Ключ не сохранён."));
-    }
+    // The failure says what was kept; the advice says that the new key was not.
+    ReportFailures(
+        services_, [this] { WriteKeyFile(); }, QStringLiteral("Ключ не сохранён."));
 }
 
 void frmKey::cmdCancel_Click() {
@@ -165,16 +166,18 @@ void frmKey::cmdCancel_Click() {
 
 void frmKey::ReadKeyFile() {
     QString line;
+    FileStamp stamp;
     {
         WaitCursor wait(services_, this);
-        line = ReadFirstLine(KeyPath(), &wait, MaxKeyBytes);
+        line = ReadFirstLine(KeyPath(), &wait, MaxKeyBytes, &stamp);
     }
     txtKey->LoadText(QString());
     txtKey->LoadText(line);
+    keyStamp_ = stamp;
 }
 
 void frmKey::WriteKeyFile() {
     WaitCursor wait(services_, this);
     // The key is a secret: a key file that this creates is for its owner's eyes only.
-    WriteTextFile(KeyPath(), txtKey->Text(), &wait, NewFileAccess::OwnerOnly);
+    keyStamp_ = WriteTextFile(KeyPath(), txtKey->Text(), &wait, NewFileAccess::OwnerOnly);
 }

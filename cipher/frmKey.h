@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "document/FileStamp.h"
+
 #include <QWidget>
 
 class QLabel;
@@ -42,4 +44,6 @@ class frmKey final : public QWidget {
 
     Services& services_;
     QWidget* mainWindow_;
+    // The key file as the dialog last read or wrote it.
+    FileStamp keyStamp_;
 };

@@ -4,6 +4,7 @@
 #include "app/AccessibleDialog.h"
 #include "app/CentreOnScreen.h"
 #include "app/Icon.h"
+#include "app/ReportFailure.h"
 #include "app/Services.h"
 #include "app/frmMain.h"
 
@@ -49,7 +50,8 @@ frmAbout::frmAbout(Services& services)
     lblCompany = label("lblCompany", QStringLiteral("Компания:"), {8, 72, 297, 25});
     lblVersion = label("lblVersion", QStringLiteral("0.0.0"), {8, 40, 297, 25});
 
-    connect(kmdOk, &QPushButton::clicked, this, &frmAbout::kmdOk_Click);
+    connect(kmdOk, &QPushButton::clicked, this,
+            ReportingSlot(services_, this, &frmAbout::kmdOk_Click));
 
     CentreOnScreen(this, size());
     Form_Load();

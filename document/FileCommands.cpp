@@ -5,9 +5,11 @@
 
 #include "app/CodePage.h"
 #include "app/Failure.h"
+#include "app/ReportFailure.h"
 #include "app/Services.h"
 #include "app/TextBox.h"
 #include "app/WaitCursor.h"
+#include "document/ChangedFileQuestion.h"
 #include "document/ChangedTest.h"
 #include "document/OldContentCopy.h"
 #include "document/SaveFailure.h"
@@ -72,14 +74,7 @@ bool frmMain::ConfirmCodePageLoss(const QString& text) {
 }
 
 bool frmMain::ConfirmReplacingChangedFile() {
-    if (!ChangedSince(DocumentPath, DocumentStamp))
-        return true;
-    const QString prompt =
-        QStringLiteral("Файл изменён другой программой после того, как он был открыт или "
-                       "сохранён здесь:\n\n%1\n\nЗаменить его текстом из редактора?")
-            .arg(DocumentPath);
-    return services_.MsgBox(prompt, MsgBoxStyle::YesNo | MsgBoxStyle::Exclamation,
-                            SaveQuestionTitle) == MsgBoxAnswer::Yes;
+    return ::ConfirmReplacingChangedFile(services_, DocumentPath, DocumentStamp);
 }
 
 bool frmMain::OfferInterruptedCopy(const QString& path, const QStringList& copies) {
@@ -132,25 +127,26 @@ bool frmMain::ConfirmForeignEncoding(const QString& path, QByteArrayView bytes) 
 }
 
 bool frmMain::TrySaveDocument() {
-    if (!ConfirmReplacingChangedFile())
-        return false;
-    const std::optional<QStringList> copies = ConfirmOverInterruptedSave(DocumentPath);
-    if (!copies)
-        return false;
-    // One copy of the text serves the check and the save.
-    const QString text = txtFile->Text();
-    if (!ConfirmCodePageLoss(text))
-        return false;
-    try {
+    bool saved = false;
+    // Memory running out on the way (the text's copies are as large as the document) is a
+    // failed save too: on the way out it keeps the program and its text.
+    ReportFailures(services_, [this, &saved] {
+        if (!ConfirmReplacingChangedFile())
+            return;
+        const std::optional<QStringList> copies = ConfirmOverInterruptedSave(DocumentPath);
+        if (!copies)
+            return;
+        // One copy of the text serves the check and the save.
+        const QString text = txtFile->Text();
+        if (!ConfirmCodePageLoss(text))
+            return;
         SaveDocument(text);
+        saved = true;
         // The file is whole again: no copy of an interrupted save is needed any more.
         RemoveCopies(*copies);
         InterruptedCopies.clear();
-        return true;
-    } catch (const Failure& failure) {
-        ShowFailure(failure);
-        return false;
-    }
+    });
+    return saved;
 }
 
 bool frmMain::AskSaveBeforeLeaving() {
@@ -184,6 +180,9 @@ void frmMain::menuSaveAs_Click() {
 
 void frmMain::SaveDocument(const QString& text) {
     WaitCursor wait(services_, this);
+    // Made before the write: once the file holds the text, nothing may fail for want of memory.
+    SavedTextStore saved;
+    saved = text;
     try {
         DocumentStamp =
             WriteTextFile(DocumentPath, text, &wait, NewFileAccess::Default, DocumentLineBreak);
@@ -193,7 +192,7 @@ void frmMain::SaveDocument(const QString& text) {
         throw;
     }
     // Only a completed write makes the text the saved one.
-    SavedText = text;
+    SavedText = std::move(saved);
     txtFile->MarkSaved();
     ApplyCaption();
 }

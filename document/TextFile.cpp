@@ -111,10 +111,14 @@ QByteArray ReadWholeFile(const QString& path, BusyIndicator* busy, FileStamp& st
 }
 
 // Reads a file up to its first CR, but never more than maxLineBytes + 1 bytes: the caller sees a
-// longer line as too long without the rest of the file being read.
-QByteArray ReadUpToFirstCr(const QString& path, BusyIndicator* busy, qsizetype maxLineBytes) {
+// longer line as too long without the rest of the file being read. `stamp`, when given, gets the
+// file as it was opened.
+QByteArray ReadUpToFirstCr(const QString& path, BusyIndicator* busy, qsizetype maxLineBytes,
+                           FileStamp* stamp = nullptr) {
     UniqueFd fd(OpenForInput(path));
-    CheckRegularFile(fd.get(), path);
+    const FileStamp opened = CheckRegularFile(fd.get(), path);
+    if (stamp)
+        *stamp = opened;
     BusyScope scope(busy);
     QByteArray bytes;
     const qsizetype most = maxLineBytes + 1;
@@ -249,8 +253,9 @@ QString ReadTextFile(const QString& path, BusyIndicator* busy) {
     return CodePage::ToText(ReadDocumentBytes(path, busy));
 }
 
-QString ReadFirstLine(const QString& path, BusyIndicator* busy, qsizetype maxBytes) {
-    const QByteArray bytes = ReadUpToFirstCr(path, busy, maxBytes);
+QString ReadFirstLine(const QString& path, BusyIndicator* busy, qsizetype maxBytes,
+                      FileStamp* stamp) {
+    const QByteArray bytes = ReadUpToFirstCr(path, busy, maxBytes, stamp);
     if (bytes.isEmpty())
         throw Failure(ErrorNumber::InputPastEndOfFile, path);
     return FirstLineOfBytes(bytes);

@@ -89,8 +89,10 @@ DocumentFile ReadDocumentFile(const QString& path, BusyIndicator* busy);
 
 // Reads the first line of a file, whatever the file's size; a file of zero bytes is input past
 // its end. Only the line is read, and of a line longer than maxBytes only maxBytes + 1 bytes: it
-// comes back cut there, still too long for the caller. Throws Failure.
-QString ReadFirstLine(const QString& path, BusyIndicator* busy, qsizetype maxBytes);
+// comes back cut there, still too long for the caller. `stamp`, when given, gets the file as it
+// was read. Throws Failure.
+QString ReadFirstLine(const QString& path, BusyIndicator* busy, qsizetype maxBytes,
+                      FileStamp* stamp = nullptr);
 
 // The same line as code-page bytes, read straight into `buffer` and into no memory of its own:
 // for the key, which is to stay where the caller keeps it. Of a line longer than

@@ -1,9 +1,11 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The real program running out of memory while it opens a large file: the document it had stays
-in the editor and in the caption, and the next save writes that document's text to its file."""
+in the editor and in the caption, and the next save writes that document's text to its file.
+Running out while it saves a large text on the way out, it says so and goes on, the text kept."""
 
 import os
 import resource
+import signal
 import sys
 import unittest
 
@@ -79,6 +81,53 @@ class OutOfMemory(ProgramTest):
                     self.session.gone("YRN - " + mydoc)
         self.assertGreater(failed, 0, "memory ran out at one limit at least")
 
+    def save_on_the_way_out_with_little_memory(self, way, document, content):
+        window = self.start()
+        self.session.key(["ctrl+o"], window)
+        self.session.choose_file("Открыть", document, timeout=120)
+        window = self.session.wait_for_windows("YRN - " + document, timeout=120)[0]
+        self.session.key(["ctrl+Home"], window)
+        self.session.type("!")
+        # The text's copies on the way to the disk are each as large as the document. Only the
+        # soft limit: it can be lifted again.
+        limit = (virtual_kib(self.process.pid) + 50 * 1024) * 1024
+        resource.prlimit(self.process.pid, resource.RLIMIT_AS, (limit, resource.RLIM_INFINITY))
+        if way == "close box":
+            self.session.request_close(window)
+        elif way == "Выход":
+            self.session.key(["ctrl+q"], window)
+        else:
+            self.process.send_signal(signal.SIGTERM)
+        question = self.session.wait_for_windows("Сохранить?")[0]
+        self.session.key(["Return"], question)  # "Да"
+        message = self.session.wait_for_windows("YRN", timeout=120)[0]
+        self.assertIsNone(self.process.poll(), "the program goes on")
+        self.session.key(["Return"], message)
+        self.session.gone("YRN")
+        self.assertIsNone(self.process.poll(), "the program goes on")
+        self.assertEqual(read_bytes(document), content, "the file is as it was")
+        # With the memory back, Save writes the text that was kept.
+        unlimited = (resource.RLIM_INFINITY, resource.RLIM_INFINITY)
+        resource.prlimit(self.process.pid, resource.RLIMIT_AS, unlimited)
+        window = self.session.wait_for_windows("YRN - " + document)[0]
+        self.session.key(["ctrl+s"], window)
+        self.session.wait_for(lambda: read_bytes(document) == b"!" + content,
+                              "the save of the kept text", 120)
+
+    def test_memory_running_out_while_saving_on_the_way_out_keeps_the_program_and_the_text(self):
+        self.write_key(b"key")
+        document = self.path("big.txt")
+        line = "Съешь же ещё этих мягких французских булок, да выпей чаю.\r\n".encode("cp1251")
+        content = line * (100 * 1024 * 1024 // len(line))
+        for way in ("close box", "Выход", "SIGTERM"):
+            with self.subTest(way=way):
+                with open(document, "wb") as f:
+                    f.write(content)
+                try:
+                    self.save_on_the_way_out_with_little_memory(way, document, content)
+                finally:
+                    self.kill()
+                    self.session.gone("YRN - " + document)
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The real program asked to end by a signal, as a session's end or `kill` asks it: with the text
 unchanged it ends at once; with the text changed it asks the save question first, and each
-answer is kept, as when its window is closed."""
+answer is kept, as when its window is closed. An open key dialog is closed first, as its
+"Отмена" closes it."""
 
 import os
 import signal
@@ -14,6 +15,8 @@ from programtest import ProgramTest, read_bytes  # noqa: E402
 
 SIGNALS = (signal.SIGTERM, signal.SIGHUP, signal.SIGINT)
 YES, NO = ["Return"], ["Tab", "Return"]
+# Menu places with a document open: "Шифр" is the fourth top menu; "Ключ" its second item.
+CIPHER, KEY = 3, 1
 
 
 class EndBySignal(ProgramTest):
@@ -61,6 +64,31 @@ class EndBySignal(ProgramTest):
                     self.assertEqual(self.process.wait(30), 0)
                     self.assertLess(time.monotonic() - started, 10)
                     self.assertEqual(self.questions(), [])
+
+    def test_the_key_dialog_open_is_closed_as_cancel_closes_it_and_the_end_goes_on(self):
+        for state, answer, saved in (("unchanged", None, b"\r\n"),
+                                     ("changed", YES, b"typed before the signal\r\n"),
+                                     ("changed", NO, b"\r\n")):
+            with self.subTest(state=state, answer="yes" if answer is YES else "no"):
+                document = self.path("doc.txt")
+                self.document_window(document)
+                if state == "changed":
+                    self.session.type("typed before the signal")
+                self.session.menu(CIPHER, KEY)
+                dialog = self.session.wait_for_windows("Ключ")[0]
+                # An edit of the key, never saved: the end drops it, as "Отмена" does.
+                self.session.key(["ctrl+a"], dialog)
+                self.session.type("unsaved key")
+                self.process.send_signal(signal.SIGTERM)
+                if answer is not None:
+                    self.session.wait_for(
+                        lambda: self.process.poll() is not None or self.questions(),
+                        "the save question")
+                    self.assertIsNone(self.process.poll(), "ended without asking")
+                    self.session.key(answer, self.questions()[0])
+                self.assertEqual(self.process.wait(30), 0)
+                self.assertEqual(read_bytes(document), saved)
+                self.assertEqual(read_bytes(self.key_path), b"k\r\n")
 
 
 if __name__ == "__main__":

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "support/FailingAllocations.h"
 #include "support/MainWindowFixture.h"
 
 #include "app/CodePage.h"
@@ -184,9 +185,9 @@ TEST_F(KeyDialog, AKeyThatTheTransformWouldRefuseIsNotSaved) {
     };
     frmKey* dialog = Open();
     ASSERT_NE(dialog, nullptr);
+    // A refused key writes nothing: the file stays the one the dialog read.
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        WriteFileBytes(services.KeyPath(), "key\r\n");
         // Assigned whole, as a key file's long first line is shown.
         Named<TextBox>(dialog, "txtKey")->LoadText(row.text);
         const size_t before = MessageCount();
@@ -382,4 +383,130 @@ TEST_F(KeyDialog, SavingKeepsTheKeyFileWhatItWas) {
                   QStringList{QStringLiteral("key.log")})
             << "no copy of the old key is left";
     }
+}
+
+TEST_F(KeyDialog, MemoryRunningOutWhileSavingKeepsTheOldKeyAndTheDialog) {
+    // A key file with a second name is written in place, after a copy of it made in pieces of
+    // 1 MiB: the memory for a piece can run out.
+    const QString other = Path(QStringLiteral("key-other-name.log"));
+    ASSERT_EQ(::link(QFile::encodeName(services.KeyPath()).constData(),
+                     QFile::encodeName(other).constData()),
+              0);
+    frmKey* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    Named<TextBox>(dialog, "txtKey")->SetText(QStringLiteral("new key"));
+    for (int nth = 1;; ++nth) {
+        SCOPED_TRACE(nth);
+        const size_t before = MessageCount();
+        bool struck = false;
+        {
+            const FailingAllocations failing(nth);
+            Named<QPushButton>(dialog, "cmdSave")->click();
+            struck = failing.Struck();
+        }
+        if (!struck) {
+            EXPECT_GT(nth, 1) << "no large allocation: nothing was tried";
+            EXPECT_EQ(MessageCount(), before);
+            EXPECT_EQ(ReadFileBytes(services.KeyPath()), QByteArray("new key\r\n"));
+            break;
+        }
+        ASSERT_EQ(MessageCount(), before + 1);
+        EXPECT_TRUE(
+            LastMessage().Prompt.startsWith(QStringLiteral("Ошибка 7: Недостаточно памяти")))
+            << LastMessage().Prompt.toStdString();
+        EXPECT_TRUE(LastMessage().Prompt.endsWith(QStringLiteral("\n\nКлюч не сохранён.")));
+        EXPECT_EQ(ReadFileBytes(services.KeyPath()), QByteArray("key\r\n"));
+        EXPECT_EQ(Dialog(), dialog);
+        EXPECT_FALSE(window->isEnabled());
+        EXPECT_EQ(Named<TextBox>(dialog, "txtKey")->Text(), QStringLiteral("new key"));
+        EXPECT_NE(dialog->cursor().shape(), Qt::WaitCursor);
+        ASSERT_LT(nth, 20);
+    }
+    EXPECT_EQ(ReadFileBytes(other), QByteArray("new key\r\n"));
+}
+
+TEST_F(KeyDialog, AKeyFileChangedSinceItWasReadIsReplacedOnlyAfterAsking) {
+    const QString key = services.KeyPath();
+    const QString question =
+        QStringLiteral("Файл изменён другой программой после того, как он был открыт или "
+                       "сохранён здесь:\n\n%1\n\nЗаменить его текстом из редактора?")
+            .arg(key);
+    // Another program, or a second YRN, saving its own key.
+    const struct {
+        const char* name;
+        std::function<void()> write;
+    } writers[] = {
+        {"written in place", [&] { WriteFileBytes(key, "their key\r\n"); }},
+        {"replaced by a new file",
+         [&] {
+             const QString fresh = Path("key.log.new");
+             WriteFileBytes(fresh, "their key\r\n");
+             ASSERT_EQ(
+                 ::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(key).constData()),
+                 0);
+         }},
+    };
+    for (const auto& writer : writers) {
+        SCOPED_TRACE(writer.name);
+        WriteFileBytes(key, "key\r\n");
+        frmKey* dialog = Open();
+        ASSERT_NE(dialog, nullptr);
+        TextBox& box = *Named<TextBox>(dialog, "txtKey");
+        box.SetText(QStringLiteral("my key"));
+        writer.write();
+        const size_t before = MessageCount();
+
+        // No: nothing is written, and the dialog keeps its text.
+        services.MsgBoxAnswers.push_back(MsgBoxAnswer::No);
+        Named<QPushButton>(dialog, "cmdSave")->click();
+        ASSERT_EQ(MessageCount(), before + 1);
+        EXPECT_EQ(LastMessage().Prompt, question);
+        EXPECT_EQ(LastMessage().Title, QStringLiteral("Сохранить?"));
+        EXPECT_EQ(LastMessage().Style, MsgBoxStyle::YesNo | MsgBoxStyle::Exclamation);
+        EXPECT_EQ(ReadFileBytes(key), QByteArray("their key\r\n"));
+        EXPECT_EQ(Dialog(), dialog);
+        EXPECT_EQ(box.Text(), QStringLiteral("my key"));
+
+        // Yes writes; then the file is the one the dialog saved, and a save asks nothing.
+        services.MsgBoxAnswers.push_back(MsgBoxAnswer::Yes);
+        Named<QPushButton>(dialog, "cmdSave")->click();
+        EXPECT_EQ(MessageCount(), before + 2);
+        EXPECT_EQ(ReadFileBytes(key), QByteArray("my key\r\n"));
+        box.SetText(QStringLiteral("my next key"));
+        Named<QPushButton>(dialog, "cmdSave")->click();
+        EXPECT_EQ(MessageCount(), before + 2);
+        EXPECT_EQ(ReadFileBytes(key), QByteArray("my next key\r\n"));
+
+        Named<QPushButton>(dialog, "cmdCancel")->click();
+        Settle();
+    }
+}
+
+TEST_F(KeyDialog, MemoryRunningOutWhileItOpensLeavesTheMainWindowWorking) {
+    TypedDocument(Path("doc.txt"), QStringLiteral("unsaved"));
+    // The key goes into the dialog's box in the steps of every whole text the editor takes in;
+    // at each, memory runs out.
+    for (const auto& [step, nth] : {std::pair{"load", 1}, {"load", 2}, {"show", 1}, {"show", 2}}) {
+        SCOPED_TRACE(std::string(step) + " " + std::to_string(nth));
+        TextBox::SetFaultHook(
+            [step = QByteArray(step), nth = nth, seen = 0](const char* at) mutable {
+                if (step == at && ++seen == nth)
+                    throw std::bad_alloc();
+            });
+        const size_t before = MessageCount();
+        Menu("menuKey")->trigger();
+        TextBox::SetFaultHook({});
+        Settle();
+        ASSERT_EQ(MessageCount(), before + 1);
+        EXPECT_TRUE(
+            LastMessage().Prompt.startsWith(QStringLiteral("Ошибка 7: Недостаточно памяти")))
+            << LastMessage().Prompt.toStdString();
+        EXPECT_EQ(Dialog(), nullptr);
+        EXPECT_TRUE(window->isEnabled()) << "the text can still be saved";
+        EXPECT_EQ(Editor().Text(), QStringLiteral("unsaved"));
+    }
+    // With the memory back, the dialog opens.
+    ASSERT_NE(Open(), nullptr);
+    EXPECT_EQ(Named<TextBox>(Dialog(), "txtKey")->Text(), QStringLiteral("key"));
+    EXPECT_FALSE(window->isEnabled());
 }

@@ -2,6 +2,7 @@
 // Memory running out while a whole text is replaced (Open, New, the transform): the editor, the
 // document's path, its saved text and the caption stay exactly as they were, the failure is told,
 // and the next Save writes the old document's text to the old document's file.
+#include "support/FailingAllocations.h"
 #include "support/MainWindowFixture.h"
 
 #include "app/CodePage.h"
@@ -108,4 +109,31 @@ TEST_F(OutOfMemory, AFailedOpenOfAFileInManyPiecesLeavesTheEditorWhole) {
     OpenDocument(big);
     EXPECT_EQ(Editor().TextLength(), 40 * 1024 * 1024);
     EXPECT_EQ(DocumentPath(), big);
+}
+
+TEST_F(OutOfMemory, TypingThatFindsTheMemoryShortIsToldAndTheTextStays) {
+    const QString doc = Path(QStringLiteral("mydoc.txt"));
+    const QByteArray lines = QByteArray(78, 'x').append("\r\n").repeated(50000);
+    WriteFileBytes(doc, lines + "\r\n");
+    OpenDocument(doc);
+    Editor().SetSelStart(0);
+    Editor().setFocus();
+    // One key event bringing a text larger than the room the editor keeps after its text.
+    const QString typed(1024 * 1024, QLatin1Char('y'));
+    {
+        const FailingAllocations failing(1);
+        QTest::sendKeyEvent(QTest::Press, &Editor(), Qt::Key_Y, typed, Qt::NoModifier);
+        ASSERT_TRUE(failing.Struck());
+    }
+    QCoreApplication::processEvents();
+    ASSERT_EQ(MessageCount(), 1u);
+    EXPECT_TRUE(LastMessage().Prompt.startsWith(QStringLiteral("Ошибка 7:")))
+        << LastMessage().Prompt.toStdString();
+    EXPECT_EQ(Editor().TextLength(), lines.size());
+    EXPECT_FALSE(window->TextChanged());
+    // The editor goes on taking keys.
+    QTest::keyClick(&Editor(), Qt::Key_Z);
+    EXPECT_EQ(Editor().TextLength(), lines.size() + 1);
+    EXPECT_TRUE(window->TextChanged());
+    EXPECT_EQ(MessageCount(), 1u);
 }
