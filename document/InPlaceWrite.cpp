@@ -74,8 +74,7 @@ void Overwrite(int file, QByteArrayView bytes, const QString& path) {
 // Puts the old content back from the backup, and the modification time where the user may; false
 // when the file could not be given its old content.
 bool Restore(int file, const OldContentCopy& backup, qint64 size, const struct stat& old,
-             const QString& path) {
-    QByteArray buffer(Chunk, Qt::Uninitialized);
+             const QString& path, QByteArray& buffer) {
     for (qint64 at = 0; at < size;) {
         if (InjectedError(FileStep::Restore, path))
             return false;
@@ -123,13 +122,20 @@ FileStamp WriteInPlace(const QString& path, const QString& target, QByteArrayVie
     BusyScope scope(busy);
     OldContentCopy backup(path, target, old, BackupFolderFor(target));
     const qint64 oldSize = CopyIntoBackup(file.get(), backup, path);
+    // Taken before the file is touched: putting the old content back must not need memory that
+    // may be what ran out.
+    QByteArray restoreBuffer(Chunk, Qt::Uninitialized);
     try {
         Overwrite(file.get(), bytes, path);
     } catch (...) {
         struct stat now {};
-        if (Restore(file.get(), backup, oldSize, old, path) && ::fstat(file.get(), &now) == 0)
+        const bool restored = Restore(file.get(), backup, oldSize, old, path, restoreBuffer) &&
+                              ::fstat(file.get(), &now) == 0;
+        // Kept before anything else can fail: it holds the only whole copy of the old content.
+        if (!restored)
+            backup.Keep();
+        if (restored)
             throw RestoredFailure(CurrentFailure(path), StampOf(now));
-        backup.Keep();
         throw NotRestoredFailure(CurrentFailure(path), backup.Path());
     }
     // The new content is on the disk: the copy is not needed any more. Should it stay, the next
