@@ -129,14 +129,15 @@ TEST_P(OutOfMemorySaving, KeepsTheTextTheProgramAndTheFile) {
     const QString doc = Path("doc.txt");
     const QString text = LargeText();
     WriteFileBytes(doc, FileBytesOf(text));
-    OpenDocument(doc);
-    ASSERT_EQ(DocumentPath(), doc);
     const QString other = Path("doc-other-name.txt");
     if (GetParam().file == File::WrittenInPlace) {
-        // A second name makes the save write into the file itself, after a copy of it.
+        // A second name makes the save write into the file itself, after a copy of it. (Made
+        // before the file is opened: a new name changes the file's change time.)
         ASSERT_EQ(::link(QFile::encodeName(doc).constData(), QFile::encodeName(other).constData()),
                   0);
     }
+    OpenDocument(doc);
+    ASSERT_EQ(DocumentPath(), doc);
     const bool stopsAtTheDialog = GetParam().way == Way::New || GetParam().way == Way::Open;
     // New and Open go on to their file dialog only after a save that worked.
     if (stopsAtTheDialog)
