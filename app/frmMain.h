@@ -143,13 +143,6 @@ class frmMain final : public QMainWindow {
     bool TrySaveDocument();
     // Whether the text may be saved: asks first when it holds characters the file cannot hold.
     bool ConfirmCodePageLoss(const QString& text);
-    // Asks whether to open the old content that an interrupted save of `path` left in the first
-    // of `copies`; on No the copies are removed and the file opens as it is.
-    bool OfferInterruptedCopy(const QString& path, const QStringList& copies);
-    // Whether a save may write over `path`: asks first when an interrupted save left copies of
-    // its old content that the document does not hold already. The copies to remove once the
-    // text is written, or nothing when the save must not go on.
-    std::optional<QStringList> ConfirmOverInterruptedSave(const QString& path);
     // Whether a file read may be opened: asks first when it looks like UTF-8, not Windows-1251.
     bool ConfirmForeignEncoding(const QString& path, QByteArrayView bytes);
     // Whether Save may write over the document's file: asks first when another program changed
@@ -157,10 +150,11 @@ class frmMain final : public QMainWindow {
     bool ConfirmReplacingChangedFile();
     // The save dialog, starting from "Новый файл"; the empty text when the user cancelled.
     QString AskSavePath(const QString& title);
-    // Writes a document file; the stamp of the file written, or nothing, after a message, when it
-    // could not be written.
+    // Writes a document file, after asking when an interrupted save left copies of its old
+    // content that are not `known`; the stamp of the file written, or nothing, after a message,
+    // when it was not written.
     std::optional<FileStamp> WriteDocument(const QString& path, const QString& text,
-                                           LineBreak ending);
+                                           LineBreak ending, const QStringList& known);
     // Writes the editor's text, taken once by the caller, to DocumentPath. Throws Failure.
     void SaveDocument(const QString& text);
     void OpenDocument();

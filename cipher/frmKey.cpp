@@ -13,6 +13,8 @@
 #include "app/WaitCursor.h"
 #include "cipher/mdlCrypto.h"
 #include "document/ChangedFileQuestion.h"
+#include "document/InterruptedSaveQuestions.h"
+#include "document/OldContentCopy.h"
 #include "document/TextFile.h"
 
 #include <QCloseEvent>
@@ -157,7 +159,18 @@ void frmKey::cmdSave_Click() {
         return;
     // The failure says what was kept; the advice says that the new key was not.
     ReportFailures(
-        services_, [this] { WriteKeyFile(); }, QStringLiteral("Ключ не сохранён."));
+        services_,
+        [this] {
+            const std::optional<QStringList> copies =
+                ConfirmOverInterruptedSave(services_, KeyPath(), interruptedCopies_);
+            if (!copies)
+                return;
+            WriteKeyFile();
+            // The key file is whole again: the copies of the old key go.
+            RemoveCopies(*copies);
+            interruptedCopies_.clear();
+        },
+        QStringLiteral("Ключ не сохранён."));
 }
 
 void frmKey::cmdCancel_Click() {
@@ -165,15 +178,27 @@ void frmKey::cmdCancel_Click() {
 }
 
 void frmKey::ReadKeyFile() {
+    // A save of the key that was interrupted may have torn the file: the old key is offered.
+    const QStringList copies = InterruptedCopiesOf(KeyPath());
+    const bool fromCopy =
+        !copies.isEmpty() && OfferOldContent(services_, KeyPath(), copies, QStringLiteral("Ключ"));
     QString line;
     FileStamp stamp;
+    std::optional<QString> oldKey;
     {
         WaitCursor wait(services_, this);
         line = ReadFirstLine(KeyPath(), &wait, MaxKeyBytes, &stamp);
+        if (fromCopy)
+            oldKey = FirstLineOfBytes(ReadOldContent(copies.first()).Bytes);
     }
     txtKey->LoadText(QString());
     txtKey->LoadText(line);
     keyStamp_ = stamp;
+    if (oldKey) {
+        // As an edit of the key shown: "Сохранить" writes it back.
+        txtKey->SetText(*oldKey);
+        interruptedCopies_ = copies;
+    }
 }
 
 void frmKey::WriteKeyFile() {

@@ -3,6 +3,7 @@
 
 #include "document/FileStamp.h"
 
+#include <QStringList>
 #include <QWidget>
 
 class QLabel;
@@ -46,4 +47,7 @@ class frmKey final : public QWidget {
     QWidget* mainWindow_;
     // The key file as the dialog last read or wrote it.
     FileStamp keyStamp_;
+    // The copies of the old key that an interrupted save left, when the key shown came from one:
+    // removed once the key is saved.
+    QStringList interruptedCopies_;
 };

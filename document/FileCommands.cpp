@@ -11,13 +11,13 @@
 #include "app/WaitCursor.h"
 #include "document/ChangedFileQuestion.h"
 #include "document/ChangedTest.h"
+#include "document/InterruptedSaveQuestions.h"
 #include "document/OldContentCopy.h"
 #include "document/SaveFailure.h"
 #include "document/TextFile.h"
 
 #include <QAction>
 
-#include <algorithm>
 #include <malloc.h>
 
 namespace {
@@ -77,42 +77,6 @@ bool frmMain::ConfirmReplacingChangedFile() {
     return ::ConfirmReplacingChangedFile(services_, DocumentPath, DocumentStamp);
 }
 
-bool frmMain::OfferInterruptedCopy(const QString& path, const QStringList& copies) {
-    const QString prompt =
-        QStringLiteral("Сохранение этого файла было прервано, и он может быть записан не до "
-                       "конца:\n\n%1\n\nЕго прежнее содержимое сохранено в копии:\n\n%2\n\n"
-                       "Открыть прежнее содержимое? Файл не изменится, пока вы его не сохраните."
-                       "\n\nНет — открыть файл как он есть и удалить копию.")
-            .arg(path, copies.first());
-    if (services_.MsgBox(prompt, MsgBoxStyle::YesNo | MsgBoxStyle::Exclamation,
-                         QStringLiteral("Открыть")) == MsgBoxAnswer::Yes)
-        return true;
-    RemoveCopies(copies);
-    return false;
-}
-
-std::optional<QStringList> frmMain::ConfirmOverInterruptedSave(const QString& path) {
-    const QStringList copies = InterruptedCopiesOf(path);
-    // The document already holds what the copies were kept for: its text came from one of them.
-    const bool known =
-        path == DocumentPath && std::all_of(copies.begin(), copies.end(), [&](const QString& copy) {
-            return InterruptedCopies.contains(copy);
-        });
-    if (copies.isEmpty() || known)
-        return copies;
-    const QString prompt =
-        QStringLiteral("Прежнее сохранение этого файла было прервано, и он может быть записан не "
-                       "до конца:\n\n%1\n\nЕго прежнее содержимое сохранено в копии:\n\n%2\n\n"
-                       "Записать в файл текст из редактора? Копия будет удалена, когда текст "
-                       "будет записан.\n\nНет — ничего не записывать; прежнее содержимое "
-                       "можно открыть командой «Открыть».")
-            .arg(path, copies.first());
-    if (services_.MsgBox(prompt, MsgBoxStyle::YesNo | MsgBoxStyle::Exclamation,
-                         SaveQuestionTitle) != MsgBoxAnswer::Yes)
-        return std::nullopt;
-    return copies;
-}
-
 bool frmMain::ConfirmForeignEncoding(const QString& path, QByteArrayView bytes) {
     if (!CodePage::LooksLikeUtf8(bytes))
         return true;
@@ -133,7 +97,8 @@ bool frmMain::TrySaveDocument() {
     ReportFailures(services_, [this, &saved] {
         if (!ConfirmReplacingChangedFile())
             return;
-        const std::optional<QStringList> copies = ConfirmOverInterruptedSave(DocumentPath);
+        const std::optional<QStringList> copies =
+            ConfirmOverInterruptedSave(services_, DocumentPath, InterruptedCopies);
         if (!copies)
             return;
         // One copy of the text serves the check and the save.
@@ -204,7 +169,8 @@ void frmMain::OpenDocument() {
         return;
     const QString path = CommonDialog1.FileName;
     const QStringList copies = InterruptedCopiesOf(path);
-    const bool fromCopy = !copies.isEmpty() && OfferInterruptedCopy(path, copies);
+    const bool fromCopy =
+        !copies.isEmpty() && OfferOldContent(services_, path, copies, QStringLiteral("Открыть"));
     DocumentFile file;
     std::optional<DocumentFile> old;
     try {
@@ -242,8 +208,8 @@ QString frmMain::AskSavePath(const QString& title) {
 }
 
 std::optional<FileStamp> frmMain::WriteDocument(const QString& path, const QString& text,
-                                                LineBreak ending) {
-    const std::optional<QStringList> copies = ConfirmOverInterruptedSave(path);
+                                                LineBreak ending, const QStringList& known) {
+    const std::optional<QStringList> copies = ConfirmOverInterruptedSave(services_, path, known);
     if (!copies)
         return std::nullopt;
     try {
@@ -264,7 +230,7 @@ void frmMain::NewDocument() {
     const QString path = AskSavePath(QStringLiteral("Создать"));
     if (path.isEmpty())
         return;
-    const std::optional<FileStamp> stamp = WriteDocument(path, QString(), LineBreak::CrLf);
+    const std::optional<FileStamp> stamp = WriteDocument(path, QString(), LineBreak::CrLf, {});
     if (!stamp)
         return;
     txtFile->LoadText(QString());
@@ -277,8 +243,10 @@ void frmMain::SaveDocumentAs(const QString& text) {
     const QString path = AskSavePath(QStringLiteral("Сохранить как..."));
     if (path.isEmpty())
         return;
-    // The document keeps its line break under its new name.
-    const std::optional<FileStamp> stamp = WriteDocument(path, text, DocumentLineBreak);
+    // The document keeps its line break under its new name. Its text came from a copy of its
+    // own file's old content only for that file.
+    const std::optional<FileStamp> stamp = WriteDocument(
+        path, text, DocumentLineBreak, path == DocumentPath ? InterruptedCopies : QStringList());
     if (!stamp)
         return;
     SavedText = text;

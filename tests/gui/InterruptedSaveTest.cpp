@@ -7,8 +7,10 @@
 #include "support/SaveChild.h"
 
 #include "app/CodePage.h"
+#include "cipher/frmKey.h"
 
 #include <QDir>
+#include <QPushButton>
 
 #include <unistd.h>
 
@@ -173,4 +175,51 @@ TEST_F(InterruptedSave, SavingOverATornFileAsksFirst) {
     EXPECT_TRUE(LastMessage().Prompt.contains(QStringLiteral("было прервано")));
     EXPECT_NE(ReadFileBytes(Doc()), QByteArray("mine\r\n")) << "nothing written";
     EXPECT_FALSE(Leftovers().isEmpty());
+}
+
+TEST_F(InterruptedSave, ATornKeyFileOffersTheOldKeyInTheKeyDialog) {
+    const QString key = services.KeyPath();
+    ASSERT_EQ(::link(QFile::encodeName(key).constData(),
+                     QFile::encodeName(Path("key-other-name")).constData()),
+              0);
+    const auto keyDialog = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<frmKey*>(w); dialog && dialog->isVisible())
+                return dialog;
+        return static_cast<frmKey*>(nullptr);
+    };
+    for (int answer : {MsgBoxAnswer::Yes, MsgBoxAnswer::No}) {
+        SCOPED_TRACE(answer == MsgBoxAnswer::Yes ? "yes" : "no");
+        // A shorter key written over the old one, killed before the file was cut to it.
+        const QByteArray old("the old and longer key\r\n");
+        QByteArray torn;
+        for (int step = 1; torn.isEmpty(); ++step) {
+            WriteFileBytes(key, old);
+            ASSERT_EQ(SaveInChild(key, "new key", step), ChildEnd::Killed);
+            if (const QByteArray now = ReadFileBytes(key); now != old)
+                torn = now;
+        }
+        ASSERT_NE(torn, QByteArray("new key\r\n"));
+        services.MsgBoxAnswers.push_back(answer);
+        Menu("menuKey")->trigger();
+        frmKey* dialog = keyDialog();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(LastMessage().Prompt.contains(QStringLiteral("было прервано")));
+        EXPECT_EQ(LastMessage().Title, QStringLiteral("Ключ"));
+        TextBox& txtKey = *Named<TextBox>(dialog, "txtKey");
+        if (answer == MsgBoxAnswer::Yes) {
+            EXPECT_EQ(txtKey.Text(), QStringLiteral("the old and longer key"));
+            EXPECT_FALSE(Leftovers().isEmpty()) << "the copy stays until the key is saved";
+            const size_t before = MessageCount();
+            Named<QPushButton>(dialog, "cmdSave")->click();
+            EXPECT_EQ(MessageCount(), before) << "nothing more to ask";
+            EXPECT_EQ(ReadFileBytes(key), old);
+        } else {
+            EXPECT_EQ(txtKey.Text(), CodePage::ToText(torn.left(torn.indexOf('\r'))));
+            EXPECT_EQ(ReadFileBytes(key), torn);
+        }
+        EXPECT_EQ(Leftovers(), QStringList());
+        Named<QPushButton>(dialog, "cmdCancel")->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }

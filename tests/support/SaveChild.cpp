@@ -7,6 +7,7 @@
 #include <QTemporaryFile>
 
 #include <csignal>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -25,8 +26,13 @@ ChildEnd SaveInChild(const QString& path, const QByteArray& textBytes, int dieAt
                     const_cast<char*>(sourcePath.constData()), const_cast<char*>(step.constData()),
                     nullptr};
     pid_t pid = 0;
+    // What it prints, the number of its steps, is for a person running it by hand.
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     // posix_spawn: safe from a process that runs threads, as the window tests do.
-    EXPECT_EQ(::posix_spawn(&pid, program.constData(), nullptr, nullptr, argv, environ), 0);
+    EXPECT_EQ(::posix_spawn(&pid, program.constData(), &actions, nullptr, argv, environ), 0);
+    ::posix_spawn_file_actions_destroy(&actions);
     int status = 0;
     EXPECT_EQ(::waitpid(pid, &status, 0), pid);
     if (WIFSIGNALED(status)) {
