@@ -180,8 +180,7 @@ void frmKey::cmdCancel_Click() {
 void frmKey::ReadKeyFile() {
     // A save of the key that was interrupted may have torn the file: the old key is offered.
     const QStringList copies = InterruptedCopiesOf(KeyPath());
-    const bool fromCopy =
-        !copies.isEmpty() && OfferOldContent(services_, KeyPath(), copies, QStringLiteral("Ключ"));
+    const bool fromCopy = !copies.isEmpty() && OfferOldContent(services_, KeyPath(), copies);
     QString line;
     FileStamp stamp;
     std::optional<QString> oldKey;

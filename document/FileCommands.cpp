@@ -169,8 +169,7 @@ void frmMain::OpenDocument() {
         return;
     const QString path = CommonDialog1.FileName;
     const QStringList copies = InterruptedCopiesOf(path);
-    const bool fromCopy =
-        !copies.isEmpty() && OfferOldContent(services_, path, copies, QStringLiteral("Открыть"));
+    const bool fromCopy = !copies.isEmpty() && OfferOldContent(services_, path, copies);
     DocumentFile file;
     std::optional<DocumentFile> old;
     try {

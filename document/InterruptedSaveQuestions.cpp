@@ -6,16 +6,15 @@
 
 #include <algorithm>
 
-bool OfferOldContent(Services& services, const QString& path, const QStringList& copies,
-                     const QString& title) {
+bool OfferOldContent(Services& services, const QString& path, const QStringList& copies) {
     const QString prompt =
         QStringLiteral("Сохранение этого файла было прервано, и он может быть записан не до "
                        "конца:\n\n%1\n\nЕго прежнее содержимое сохранено в копии:\n\n%2\n\n"
                        "Открыть прежнее содержимое? Файл не изменится, пока вы его не сохраните."
                        "\n\nНет — открыть файл как он есть и удалить копию.")
             .arg(path, copies.first());
-    if (services.MsgBox(prompt, MsgBoxStyle::YesNo | MsgBoxStyle::Exclamation, title) ==
-        MsgBoxAnswer::Yes)
+    if (services.MsgBox(prompt, MsgBoxStyle::YesNo | MsgBoxStyle::Exclamation,
+                        QStringLiteral("Сохранение прервано")) == MsgBoxAnswer::Yes)
         return true;
     RemoveCopies(copies);
     return false;

@@ -14,8 +14,7 @@ class Services;
 // Says that a save of `path` was interrupted and offers the old content held in the first copy.
 // Yes: the caller takes the old content, and the copies stay until the file is saved. No: the
 // copies are removed and the file is taken as it is.
-bool OfferOldContent(Services& services, const QString& path, const QStringList& copies,
-                     const QString& title);
+bool OfferOldContent(Services& services, const QString& path, const QStringList& copies);
 
 // Whether a save may write over `path`: asks first when an interrupted save left copies of its
 // old content, unless all of them are `known` (the text being saved came from one). The copies

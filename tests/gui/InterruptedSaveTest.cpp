@@ -205,7 +205,7 @@ TEST_F(InterruptedSave, ATornKeyFileOffersTheOldKeyInTheKeyDialog) {
         frmKey* dialog = keyDialog();
         ASSERT_NE(dialog, nullptr);
         EXPECT_TRUE(LastMessage().Prompt.contains(QStringLiteral("было прервано")));
-        EXPECT_EQ(LastMessage().Title, QStringLiteral("Ключ"));
+        EXPECT_EQ(LastMessage().Title, QStringLiteral("Сохранение прервано"));
         TextBox& txtKey = *Named<TextBox>(dialog, "txtKey");
         if (answer == MsgBoxAnswer::Yes) {
             EXPECT_EQ(txtKey.Text(), QStringLiteral("the old and longer key"));
