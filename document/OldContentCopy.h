@@ -63,8 +63,8 @@ class OldContentCopy {
 // The copies of old content that interrupted saves of the file at `path` left and that may still
 // be needed: complete copies of this user's whose file no longer holds the old content, oldest
 // first. On the way, removes what is not needed: copies that are not complete, copies whose file
-// is whole, and the unfinished new files of interrupted replacing saves. Never fails: what cannot
-// be looked at is left alone.
+// is whole, and the unfinished new files of interrupted replacing saves. What cannot be looked at
+// is left alone; only memory running out (std::bad_alloc) leaves it.
 QStringList InterruptedCopiesOf(const QString& path);
 
 // The old content held in a copy, as a document file. Throws Failure.
