@@ -7,6 +7,7 @@
 #include "cipher/mdlCrypto.h"
 #include "support/AsNobody.h"
 #include "support/Files.h"
+#include "support/ProcStatus.h"
 #include "support/Sanitizers.h"
 #include "support/TempProgram.h"
 
@@ -138,14 +139,6 @@ std::string FindInProcess(const SecretKey& key, std::span<const char> form) {
 bool Within(const void* p, std::span<const std::byte> memory) {
     const auto* b = static_cast<const std::byte*>(p);
     return b >= memory.data() && b < memory.data() + memory.size();
-}
-
-long StatusKb(const std::string& field) {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.starts_with(field + ":"))
-            return std::stol(line.substr(field.size() + 1));
-    return -1;
 }
 
 class KeyState : public ::testing::Test {

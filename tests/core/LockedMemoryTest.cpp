@@ -3,6 +3,8 @@
 #include "support/AsNobody.h"
 #include "support/Sanitizers.h"
 
+#include "support/ProcStatus.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,14 +33,6 @@ std::string VmFlagsOf(const void* address) {
             return line.substr(std::string("VmFlags:").size());
     }
     return {};
-}
-
-long StatusKb(const std::string& field) {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.starts_with(field + ":"))
-            return std::stol(line.substr(field.size() + 1));
-    return -1;
 }
 
 // The exit code of `body` run in a child process; -1 when it did not end by itself.

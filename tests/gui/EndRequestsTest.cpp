@@ -2,6 +2,7 @@
 // The program asked to end from outside, by a real signal to this process or by the end of the
 // desktop session, goes the way of closing the main window, its save question asked through the
 // services double.
+#include "support/EventLoop.h"
 #include "support/FakeSessionEnd.h"
 #include "support/MainWindowFixture.h"
 
@@ -54,14 +55,6 @@ class EndRequestsTest : public MainWindowFixture {
         if (answer != Answer::None)
             services.MsgBoxAnswers.push_back(answer == Answer::Yes ? MsgBoxAnswer::Yes
                                                                    : MsgBoxAnswer::No);
-    }
-    // Lets the event loop run until `done` holds or some seconds have passed.
-    static bool Within(const std::function<bool()>& done, int ms = 3000) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done() && timer.elapsed() < ms)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return done();
     }
     // The key dialog opened, with an edit of the key that is not saved.
     void Open(Over over) {

@@ -5,6 +5,7 @@
 // allocations fail, the large ones from the Nth on, for every N until the way runs to its end:
 // each time exactly one message says so, the text stays in the editor and counts as changed,
 // the program goes on, the file is as it was, and a plain Save then writes the text.
+#include "support/EventLoop.h"
 #include "support/FailingAllocations.h"
 #include "support/FakeSessionEnd.h"
 #include "support/MainWindowFixture.h"
@@ -56,15 +57,6 @@ std::string NameOf(const WayCase& c) {
 
 void PrintTo(const WayCase& c, std::ostream* os) {
     *os << NameOf(c);
-}
-
-// Lets the event loop run until `done` holds or some seconds have passed.
-bool Within(const std::function<bool()>& done, int ms = 5000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
 }
 
 class OutOfMemorySaving : public MainWindowFixture, public ::testing::WithParamInterface<WayCase> {
