@@ -35,6 +35,13 @@ class EndBySignal(ProgramTest):
     def questions(self):
         return [window for window, name in self.session.windows() if name == "Сохранить?"]
 
+    def answer_the_save_question(self, answer):
+        """Waits for the save question, which must come before the program ends, and answers."""
+        self.session.wait_for(lambda: self.process.poll() is not None or self.questions(),
+                              "the save question")
+        self.assertIsNone(self.process.poll(), "ended without asking")
+        self.session.key(answer, self.questions()[0])
+
     def test_a_changed_text_brings_the_save_question_and_each_answer_is_kept(self):
         for number in SIGNALS:
             for answer, saved in ((YES, b"typed before the signal\r\n"), (NO, b"\r\n")):
@@ -43,11 +50,7 @@ class EndBySignal(ProgramTest):
                     self.document_window(document)
                     self.session.type("typed before the signal")
                     self.process.send_signal(number)
-                    self.session.wait_for(
-                        lambda: self.process.poll() is not None or self.questions(),
-                        "the save question")
-                    self.assertIsNone(self.process.poll(), "ended without asking")
-                    self.session.key(answer, self.questions()[0])
+                    self.answer_the_save_question(answer)
                     self.assertEqual(self.process.wait(30), 0)
                     self.assertEqual(read_bytes(document), saved)
 
@@ -81,11 +84,7 @@ class EndBySignal(ProgramTest):
                 self.session.type("unsaved key")
                 self.process.send_signal(signal.SIGTERM)
                 if answer is not None:
-                    self.session.wait_for(
-                        lambda: self.process.poll() is not None or self.questions(),
-                        "the save question")
-                    self.assertIsNone(self.process.poll(), "ended without asking")
-                    self.session.key(answer, self.questions()[0])
+                    self.answer_the_save_question(answer)
                 self.assertEqual(self.process.wait(30), 0)
                 self.assertEqual(read_bytes(document), saved)
                 self.assertEqual(read_bytes(self.key_path), b"k\r\n")

@@ -2,9 +2,9 @@
 // The program asked to end from outside, by a real signal to this process or by the end of the
 // desktop session, goes the way of closing the main window, its save question asked through the
 // services double.
+#include "support/EndRequestsFixture.h"
 #include "support/EventLoop.h"
 #include "support/FakeSessionEnd.h"
-#include "support/MainWindowFixture.h"
 
 #include "cipher/frmKey.h"
 
@@ -35,16 +35,8 @@ std::string NameOf(Over over) {
     return over == Over::KeyDialog ? "_over_the_key_dialog" : "";
 }
 
-class EndRequestsTest : public MainWindowFixture {
+class EndRequestsTest : public EndRequestsFixture {
   protected:
-    void SetUp() override {
-        MainWindowFixture::SetUp();
-        ends = std::make_unique<EndRequests>(*window, services);
-    }
-    void TearDown() override {
-        ends.reset();
-        MainWindowFixture::TearDown();
-    }
     QString DocPath() const { return Path(QStringLiteral("doc.txt")); }
     void Document(Text text) {
         NewDocument(DocPath());
@@ -84,8 +76,6 @@ class EndRequestsTest : public MainWindowFixture {
             n += message.Prompt == SaveQuestion;
         return n;
     }
-
-    std::unique_ptr<EndRequests> ends;
 };
 
 struct SignalCase {

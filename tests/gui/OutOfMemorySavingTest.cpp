@@ -5,10 +5,10 @@
 // allocations fail, the large ones from the Nth on, for every N until the way runs to its end:
 // each time exactly one message says so, the text stays in the editor and counts as changed,
 // the program goes on, the file is as it was, and a plain Save then writes the text.
+#include "support/EndRequestsFixture.h"
 #include "support/EventLoop.h"
 #include "support/FailingAllocations.h"
 #include "support/FakeSessionEnd.h"
-#include "support/MainWindowFixture.h"
 
 #include "app/CodePage.h"
 #include "app/EndRequests.h"
@@ -59,17 +59,8 @@ void PrintTo(const WayCase& c, std::ostream* os) {
     *os << NameOf(c);
 }
 
-class OutOfMemorySaving : public MainWindowFixture, public ::testing::WithParamInterface<WayCase> {
+class OutOfMemorySaving : public EndRequestsFixture, public ::testing::WithParamInterface<WayCase> {
   protected:
-    void SetUp() override {
-        MainWindowFixture::SetUp();
-        ends = std::make_unique<EndRequests>(*window, services);
-    }
-    void TearDown() override {
-        ends.reset();
-        MainWindowFixture::TearDown();
-    }
-
     // A document of some MiB, whose copies on the way to the disk are allocations of their own.
     static QString LargeText() {
         return QStringLiteral("Съешь же ещё этих мягких французских булок, да выпей чаю.\r\n")
@@ -111,8 +102,6 @@ class OutOfMemorySaving : public MainWindowFixture, public ::testing::WithParamI
             break;
         }
     }
-
-    std::unique_ptr<EndRequests> ends;
 };
 
 } // namespace
