@@ -12,11 +12,91 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// One line of the program's own (UTF-8, as the sources are) on standard output or error.
+void PrintLine(std::FILE* stream, const std::string& line) {
+    std::fputs((line + '\n').c_str(), stream);
+    std::fflush(stream);
+}
+
+std::string Variable(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value ? QStringLiteral("%1=«%2»")
+                                 .arg(QString::fromLatin1(name), QString::fromLocal8Bit(value))
+                                 .toStdString()
+                           : std::string(name) + " не задан";
+}
+
+// Qt's messages while the window system is being reached. When it cannot be, Qt ends the program
+// with a fatal message and a core dump; the user gets one line of ours and status 1 instead.
+// Otherwise the messages held back go out as Qt would have put them.
+class PlatformStart {
+  public:
+    PlatformStart() { previous_ = qInstallMessageHandler(&PlatformStart::Hold); }
+    PlatformStart(const PlatformStart&) = delete;
+    PlatformStart& operator=(const PlatformStart&) = delete;
+    ~PlatformStart() {
+        qInstallMessageHandler(previous_);
+        for (const Held& message : held_) {
+            const QMessageLogContext context(message.file, message.line, message.function,
+                                             message.category);
+            previous_(message.type, context, message.text);
+        }
+        held_.clear();
+    }
+
+  private:
+    struct Held {
+        QtMsgType type;
+        const char* file;
+        int line;
+        const char* function;
+        const char* category;
+        QString text;
+    };
+
+    static void Hold(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (type != QtFatalMsg) {
+            held_.push_back(
+                {type, context.file, context.line, context.function, context.category, text});
+            return;
+        }
+        bool aboutDisplay = !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
+        for (const Held& message : held_)
+            aboutDisplay = aboutDisplay ||
+                           message.text.contains(QStringLiteral("display"), Qt::CaseInsensitive);
+        if (aboutDisplay)
+            PrintLine(stderr, "yrn: нет связи с графическим экраном (" + Variable("DISPLAY") +
+                                  ", " + Variable("WAYLAND_DISPLAY") +
+                                  "), окно открыть негде; запустите YRN в графическом сеансе "
+                                  "рабочего стола.");
+        else
+            PrintLine(stderr, "yrn: оконная система не запустилась: " +
+                                  text.section(QLatin1Char('\n'), 0, 0).toStdString());
+        ::_exit(1);
+    }
+
+    static inline QtMessageHandler previous_ = nullptr;
+    static inline std::vector<Held> held_;
+};
+
+} // namespace
+
 int main(int argc, char* argv[]) {
 #ifndef YRN_DEBUGGABLE
     MakeUndumpable();
 #endif
+    std::optional<PlatformStart> platformStart(std::in_place);
     QApplication app(argc, argv);
+    platformStart.reset();
     QApplication::setApplicationName(QStringLiteral("YRN"));
     // Docks and Wayland compositors find the menu entry, and with it the icon, by this id.
     QGuiApplication::setDesktopFileName(QStringLiteral(YRN_DESKTOP_ID));

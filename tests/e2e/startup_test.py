@@ -3,6 +3,7 @@
 
 import configparser
 import os
+import subprocess
 import sys
 import unittest
 
@@ -111,6 +112,27 @@ class StartUp(ProgramTest):
         # (A desktop's D-Bus may leave its hidden folder in the home, which is this folder.)
         visible = sorted(n for n in os.listdir(self.folder) if not n.startswith("."))
         self.assertEqual(visible, ["lib", "yrn"], "no key file is created")
+
+
+class CommandLine(ProgramTest):
+    def test_without_a_display_the_program_says_so_in_one_line_and_ends_with_1(self):
+        self.write_key(b"secret")
+        cases = {"no display at all": {}, "a display that is not there": {"DISPLAY": ":9999"}}
+        for name, variables in cases.items():
+            with self.subTest(name):
+                env = dict(os.environ, HOME=self.folder, QT_QPA_PLATFORM="xcb", **variables)
+                for unset in ("DISPLAY", "WAYLAND_DISPLAY"):
+                    if unset not in variables:
+                        env.pop(unset, None)
+                done = subprocess.run([self.program], env=env, cwd=self.folder,
+                                      capture_output=True, timeout=60)
+                self.assertEqual(done.returncode, 1, "no abort, no core dump")
+                lines = done.stderr.decode("utf-8").splitlines()
+                self.assertEqual(len(lines), 1, lines)
+                self.assertTrue(lines[0].startswith("yrn: нет связи с графическим экраном"),
+                                lines[0])
+                self.assertIn("запустите YRN в графическом сеансе", lines[0])
+                self.assertEqual(done.stdout, b"")
 
 
 if __name__ == "__main__":
