@@ -6,6 +6,7 @@
 #include "app/frmMain.h"
 #include "app/mdlMain.h"
 #include "cipher/mdlCrypto.h"
+#include "yrn_version.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -14,6 +15,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <unistd.h>
@@ -25,6 +27,27 @@ namespace {
 void PrintLine(std::FILE* stream, const std::string& line) {
     std::fputs((line + '\n').c_str(), stream);
     std::fflush(stream);
+}
+
+// --help and --version are answered before anything else, with or without a display: the
+// status to end with, or nothing when neither was asked.
+std::optional<int> AnswerInformationRequest(int argc, char* argv[]) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0) {
+            PrintLine(stdout, "Использование: yrn — текстовый редактор со встроенным шифром; "
+                              "аргументов не принимает, файлы открываются через «Файл → "
+                              "Открыть», подробнее: man yrn.");
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            PrintLine(stdout, std::string(YRN_PRODUCT_NAME " ") +
+                                  std::to_string(YRN_VERSION_MAJOR) + '.' +
+                                  std::to_string(YRN_VERSION_MINOR) + '.' +
+                                  std::to_string(YRN_VERSION_REVISION));
+            return 0;
+        }
+    }
+    return std::nullopt;
 }
 
 std::string Variable(const char* name) {
@@ -94,9 +117,15 @@ int main(int argc, char* argv[]) {
 #ifndef YRN_DEBUGGABLE
     MakeUndumpable();
 #endif
+    if (const std::optional<int> status = AnswerInformationRequest(argc, argv))
+        return *status;
     std::optional<PlatformStart> platformStart(std::in_place);
     QApplication app(argc, argv);
     platformStart.reset();
+    // What is left once Qt has taken its own options (-platform, -style, ...).
+    if (argc > 1)
+        PrintLine(stderr, "yrn: YRN не принимает аргументов командной строки; файлы "
+                          "открываются через «Файл → Открыть».");
     QApplication::setApplicationName(QStringLiteral("YRN"));
     // Docks and Wayland compositors find the menu entry, and with it the icon, by this id.
     QGuiApplication::setDesktopFileName(QStringLiteral(YRN_DESKTOP_ID));

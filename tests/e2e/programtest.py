@@ -39,13 +39,13 @@ class ProgramTest(unittest.TestCase):
         with open(self.key_path, "wb") as f:
             f.write(key + b"\r\n")
 
-    def launch(self, capture=False, user=None, preexec_fn=None):
+    def launch(self, capture=False, user=None, preexec_fn=None, args=()):
         """Starts the program, its home and working folder the test's own; given a user id, as
         that user and its group of the same number, without further groups."""
         output = subprocess.PIPE if capture else subprocess.DEVNULL
         env = dict(self.session.env, HOME=self.folder)
         ids = {} if user is None else {"user": user, "group": user, "extra_groups": []}
-        self.process = subprocess.Popen([self.program], env=env, cwd=self.folder,
+        self.process = subprocess.Popen([self.program, *args], env=env, cwd=self.folder,
                                         stdout=output, stderr=output, preexec_fn=preexec_fn,
                                         **ids)
 

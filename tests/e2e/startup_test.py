@@ -115,6 +115,15 @@ class StartUp(ProgramTest):
 
 
 class CommandLine(ProgramTest):
+    def run_program(self, args, display):
+        """Runs the program to its end; with display False, with no display to reach."""
+        env = dict(self.session.env, HOME=self.folder)
+        if not display:
+            for name in ("DISPLAY", "WAYLAND_DISPLAY"):
+                env.pop(name, None)
+        return subprocess.run([self.program, *args], env=env, cwd=self.folder,
+                              capture_output=True, timeout=60)
+
     def test_without_a_display_the_program_says_so_in_one_line_and_ends_with_1(self):
         self.write_key(b"secret")
         cases = {"no display at all": {}, "a display that is not there": {"DISPLAY": ":9999"}}
@@ -133,6 +142,31 @@ class CommandLine(ProgramTest):
                                 lines[0])
                 self.assertIn("запустите YRN в графическом сеансе", lines[0])
                 self.assertEqual(done.stdout, b"")
+
+    def test_help_and_version_answer_in_one_line_with_or_without_a_display(self):
+        for display in (False, True):
+            for option, start in (("--help", "Использование: yrn"), ("--version", "YRN 1.")):
+                with self.subTest(option=option, display=display):
+                    done = self.run_program([option], display)
+                    self.assertEqual(done.returncode, 0)
+                    lines = done.stdout.decode("utf-8").splitlines()
+                    self.assertEqual(len(lines), 1, lines)
+                    self.assertTrue(lines[0].startswith(start), lines[0])
+                    self.assertEqual(done.stderr, b"")
+        self.assertIn("«Файл → Открыть»", self.run_program(["--help"], False).stdout.decode())
+        self.assertEqual(self.session.windows(), [], "no window was opened")
+
+    def test_another_argument_gets_one_line_and_the_program_starts_as_usual(self):
+        self.write_key(b"secret")
+        self.launch(capture=True, args=["notes.txt"])
+        window = self.session.wait_for_windows("YRN")[0]
+        self.session.request_close(window)
+        self.assertEqual(self.process.wait(30), 0)
+        ours = [line for line in self.process.stderr.read().decode("utf-8").splitlines()
+                if line.startswith("yrn:")]
+        self.assertEqual(ours, ["yrn: YRN не принимает аргументов командной строки; файлы "
+                                "открываются через «Файл → Открыть»."])
+        self.assertFalse(os.path.exists(self.path("notes.txt")), "the argument opens nothing")
 
 
 if __name__ == "__main__":
