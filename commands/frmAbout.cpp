@@ -8,8 +8,10 @@
 #include "app/Services.h"
 #include "app/frmMain.h"
 
+#include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 
 frmAbout::frmAbout(Services& services)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -52,6 +54,10 @@ frmAbout::frmAbout(Services& services)
 
     connect(kmdOk, &QPushButton::clicked, this,
             ReportingSlot(services_, this, &frmAbout::kmdOk_Click));
+    // As in a dialog box: Escape and Return (or Enter) close it, as "Ок" does.
+    for (const auto key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter})
+        connect(new QShortcut(QKeySequence(key), this), &QShortcut::activated, this,
+                ReportingSlot(services_, this, &frmAbout::kmdOk_Click));
 
     CentreOnScreen(this, size());
     Form_Load();

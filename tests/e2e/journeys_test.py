@@ -129,16 +129,16 @@ class Journeys(ProgramTest):
         self.session.key(["Tab", "Return"], question)
         self.assertEqual(self.process.wait(30), 0)
 
-    def test_the_about_box_shows_and_closes_with_its_button(self):
+    def test_the_about_box_closes_with_its_button_escape_and_return(self):
         self.write_key(b"k")
         window = self.start()
-        self.session.key(["F1"], window)
-        about = self.session.wait_for_windows("YRN о программе")[0]
-        self.assertEqual(self.session.size(about), (312, 137))
-        self.session.key(["Escape"], about)
-        self.session.wait_for_windows("YRN о программе")  # Esc does nothing
-        self.session.key(["space"], about)  # "Ок" has the focus
-        self.session.gone("YRN о программе")
+        for keys in (["Escape"], ["space"], ["Return"]):  # "Ок" has the focus
+            with self.subTest(keys[0]):
+                self.session.key(["F1"], window)
+                about = self.session.wait_for_windows("YRN о программе")[0]
+                self.assertEqual(self.session.size(about), (312, 137))
+                self.session.key(keys, about)
+                self.session.gone("YRN о программе")
         self.quit(window)  # given the focus back, as a window manager would
 
 

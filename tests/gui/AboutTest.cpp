@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <functional>
+
 namespace {
 
 class AboutBox : public MainWindowFixture {
@@ -51,7 +53,7 @@ TEST_F(AboutBox, EmptyRecordTextsLeaveThePrefixAlone) {
     EXPECT_EQ(Named<QLabel>(box, "lblVersion")->text(), QStringLiteral("Версия: 2.10.0"));
 }
 
-TEST_F(AboutBox, OneBoxAtATimeEscIgnoredOkCloses) {
+TEST_F(AboutBox, OneBoxAtATimeAndOkEscapeAndReturnCloseIt) {
     Menu("menuAbout")->trigger();
     frmAbout* first = Boxes().value(0);
     ASSERT_NE(first, nullptr);
@@ -61,17 +63,27 @@ TEST_F(AboutBox, OneBoxAtATimeEscIgnoredOkCloses) {
     EXPECT_EQ(Boxes().first(), first);
     EXPECT_EQ(Named<QLabel>(first, "lblName")->text(), QStringLiteral("marker"))
         << "shown again, not loaded again";
+    EXPECT_FALSE(first->isModal());
 
-    QApplication::setActiveWindow(first);
-    Named<QPushButton>(first, "kmdOk")->setFocus();
-    QTest::keyClick(Named<QPushButton>(first, "kmdOk"), Qt::Key_Escape);
-    QTest::keyClick(first, Qt::Key_Escape);
-    EXPECT_EQ(Boxes().size(), 1);
-
-    Named<QPushButton>(first, "kmdOk")->click();
-    Settle();
-    EXPECT_TRUE(Boxes().isEmpty());
-    Menu("menuAbout")->trigger();
-    ASSERT_EQ(Boxes().size(), 1);
-    EXPECT_EQ(Named<QLabel>(Boxes().first(), "lblName")->text(), QStringLiteral("Название: YRN"));
+    // Each way of closing it, then the box is made afresh by the menu item.
+    const std::function<void(frmAbout*)> closers[] = {
+        [](frmAbout* box) { Named<QPushButton>(box, "kmdOk")->click(); },
+        [](frmAbout* box) { QTest::keyClick(Named<QPushButton>(box, "kmdOk"), Qt::Key_Escape); },
+        [](frmAbout* box) { QTest::keyClick(Named<QPushButton>(box, "kmdOk"), Qt::Key_Return); },
+        [](frmAbout* box) { QTest::keyClick(Named<QLabel>(box, "lblName"), Qt::Key_Enter); },
+    };
+    for (const auto& close : closers) {
+        ASSERT_EQ(Boxes().size(), 1);
+        frmAbout* box = Boxes().first();
+        QApplication::setActiveWindow(box);
+        Named<QPushButton>(box, "kmdOk")->setFocus();
+        close(box);
+        Settle();
+        EXPECT_TRUE(Boxes().isEmpty());
+        EXPECT_TRUE(window->isVisible()) << "only the box closes";
+        Menu("menuAbout")->trigger();
+        ASSERT_EQ(Boxes().size(), 1);
+        EXPECT_EQ(Named<QLabel>(Boxes().first(), "lblName")->text(),
+                  QStringLiteral("Название: YRN"));
+    }
 }
