@@ -31,6 +31,10 @@ enum class ErrorNumber : int {
 // The catalogue's description of a failure number.
 QString DescriptionOf(ErrorNumber number);
 
+// The operating system's reason for an errno value, in Russian for those the program's file
+// operations meet, whatever the locale; for any other, the system's own text.
+QString SystemReasonText(int error);
+
 class Failure : public std::exception {
   public:
     explicit Failure(ErrorNumber number, QString path = {}, QString detail = {});
@@ -39,8 +43,10 @@ class Failure : public std::exception {
     QString Description() const;
     const QString& Path() const { return path_; }
     const QString& Detail() const { return detail_; }
-    // The operating system's own reason (an errno value), told in the user's language.
+    // The operating system's own reason (an errno value), told in Russian.
     Failure& WithSystemReason(int error);
+    // That errno value; 0 when the failure has none.
+    int SystemError() const { return systemError_; }
 
     // The text of the message that reports the failure: number, description, the detail, the
     // system's reason and the path.
@@ -53,6 +59,7 @@ class Failure : public std::exception {
     QString path_;
     QString detail_;
     QString reason_;
+    int systemError_ = 0;
 };
 
 // 16-bit signed arithmetic as the program keeps lengths and counters: beyond 32767 (or below

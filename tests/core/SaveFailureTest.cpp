@@ -88,10 +88,10 @@ TEST(SaveFailure, AFullDiskIsToldAsSuchAndTheOldFileStays) {
             WriteTextFile(path, row.text, nullptr);
             ADD_FAILURE() << "saved";
         } catch (const Failure& failure) {
-            // With the system's own words for it, in the user's language.
+            // With the system's reason for it, in Russian.
             EXPECT_EQ(failure.Message(),
-                      QStringLiteral("Ошибка 61: Диск заполнен\n\nПричина: %1.\n\n")
-                              .arg(QString::fromLocal8Bit(std::strerror(ENOSPC))) +
+                      QStringLiteral("Ошибка 61: Диск заполнен\n\nПричина: На устройстве не "
+                                     "осталось свободного места.\n\n") +
                           path);
         }
         EXPECT_EQ(ReadFileBytes(path), QByteArray("old\r\n"));

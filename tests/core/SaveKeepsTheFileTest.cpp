@@ -236,8 +236,7 @@ TEST(SaveKeepsTheFile, OnlyARealCacheFolderOfTheUsersOwnHoldsCopies) {
                     EXPECT_TRUE(failure.Detail().contains(QString::fromUtf8(row.says)))
                         << failure.Message().toStdString();
                 else
-                    EXPECT_TRUE(
-                        failure.Message().contains(QString::fromLocal8Bit(std::strerror(ENOTDIR))))
+                    EXPECT_TRUE(failure.Message().contains(SystemReasonText(ENOTDIR)))
                         << "the real reason: " << failure.Message().toStdString();
             }
         }

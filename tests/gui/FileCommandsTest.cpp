@@ -21,9 +21,9 @@ using FileCommands = MainWindowFixture;
 
 const QString Question = QStringLiteral("Вы хотите сохранить изменения в файле?");
 
-// The system's reason as a message tells it, in the locale the tests run in.
+// The system's reason as a message tells it.
 QString Reason(int error) {
-    return QStringLiteral("Причина: %1.\n\n").arg(QString::fromLocal8Bit(std::strerror(error)));
+    return QStringLiteral("Причина: %1.\n\n").arg(SystemReasonText(error));
 }
 
 // Every item that the menu table enables once a document exists, found by its name.
