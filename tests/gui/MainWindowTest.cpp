@@ -3,11 +3,18 @@
 
 #include "app/FileTypes.h"
 #include "app/Utf8Compare.h"
+#include "document/TextFile.h"
+#include "support/AsNobody.h"
 
 #include <QMenu>
 #include <QMenuBar>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QScreen>
+
+#include <cerrno>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -317,16 +324,79 @@ TEST(StartUp, AnUnusableKeyFileEndsTheProgramAfterAMessage) {
                                           .arg(DescriptionOf(ErrorNumber(row.number)))))
             << prompt.toStdString();
         EXPECT_TRUE(prompt.contains(services.KeyPath()));
-        // Last, what the key file is and how to make one, with the folder it belongs in.
+        // Last, what the key file is and how to make one, with the folder it belongs in on a
+        // line of its own, which a message box does not break after "(/".
         EXPECT_TRUE(prompt.endsWith(
-            QStringLiteral("\n\nКлюч шифра — первая строка файла key.log в папке программы (%1). "
-                           "Запишите в этот файл одну строку с ключом, оканчивающуюся символами "
-                           "CR LF.")
+            QStringLiteral("\n\nКлюч шифра — первая строка файла key.log в папке программы:\n"
+                           "%1\nЗапишите в этот файл одну строку с ключом, оканчивающуюся "
+                           "символами CR LF; как это сделать, показано в «man yrn».")
                 .arg(services.ProgramDir())))
             << prompt.toStdString();
         EXPECT_EQ(services.EndProgramCalls, 1);
         EXPECT_EQ(QFile::exists(services.KeyPath()), row.keyFile.has_value());
         EXPECT_EQ(QDir(services.ProgramDir()).entryList(QDir::Files).size(), row.keyFile ? 1 : 0);
+    }
+}
+
+// A user who may not read the key file cannot write a key into it: they are told whose it is.
+TEST(StartUp, AKeyFileThatMayNotBeReadNamesItsOwnerNotAKeyLine) {
+    const unsigned unnamed = UnusedIds(61000, 1).front();
+    struct Row {
+        const char* name;
+        std::optional<unsigned> owner; // nothing: no key file, so not even its owner is known
+        int error;
+        QString advice;
+    } rows[] = {
+        // Those of other users last: only root can make them.
+        {"one's own", ::geteuid(), EACCES,
+         QStringLiteral("Файл ключа ваш, но его чтение запрещено. Разрешите его себе:\nchmod u+r "
+                        "'%1'")},
+        {"in a closed folder", std::nullopt, EACCES,
+         QStringLiteral("Папка программы закрыта для вас. Открыть её может только её владелец или "
+                        "администратор системы (root).")},
+        {"another user's", NobodyId, EACCES,
+         QStringLiteral("Файл ключа принадлежит другому пользователю, «%1», и читать его вам не "
+                        "разрешено. Изменить файл ключа или права на него может только его "
+                        "владелец или администратор системы (root).")
+             .arg(QString::fromLocal8Bit(::getpwuid(NobodyId) ? ::getpwuid(NobodyId)->pw_name
+                                                              : "?"))},
+        {"an unnamed user's", unnamed, EPERM,
+         QStringLiteral("Файл ключа принадлежит другому пользователю, с номером %1, и читать его "
+                        "вам не разрешено. Изменить файл ключа или права на него может только его "
+                        "владелец или администратор системы (root).")
+             .arg(unnamed)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        FakeServices services;
+        if (row.owner) {
+            WriteFileBytes(services.KeyPath(), "key\r\n");
+            if (::chown(QFile::encodeName(services.KeyPath()).constData(), *row.owner, gid_t(-1)) !=
+                0)
+                GTEST_SKIP() << "only root can give the key file to another user";
+        }
+        // Reading it is refused as the system refuses it to that user.
+        SetFileFaultHook(
+            [&](FileStep step, const QString& path) {
+                return step == FileStep::OpenRead && path == services.KeyPath();
+            },
+            row.error);
+        const auto unhook = qScopeGuard([] { SetFileFaultHook({}); });
+        mdlCrypto crypto(services);
+        const std::unique_ptr<frmMain> window = Main(services, crypto);
+        ASSERT_EQ(services.Messages.size(), 1u);
+        const QString& prompt = services.Messages[0].Prompt;
+        EXPECT_TRUE(
+            prompt.startsWith(QStringLiteral("Ошибка 75: Ошибка доступа к пути или файлу\n\n"
+                                             "Причина: %1.\n\n%2\n\n")
+                                  .arg(SystemReasonText(row.error), services.KeyPath())))
+            << prompt.toStdString();
+        const QString advice = row.advice.contains(QStringLiteral("%1"))
+                                   ? row.advice.arg(services.KeyPath())
+                                   : row.advice;
+        EXPECT_TRUE(prompt.endsWith(QStringLiteral("\n\n") + advice)) << prompt.toStdString();
+        EXPECT_FALSE(prompt.contains(QStringLiteral("Запишите"))) << "no advice to write a key";
+        EXPECT_EQ(services.EndProgramCalls, 1);
     }
 }
 
