@@ -78,8 +78,11 @@ install(FILES "${CMAKE_BINARY_DIR}/yrn.desktop" DESTINATION "${_data}/applicatio
   RENAME "${YRN_DESKTOP_ID}.desktop")
 install(FILES "${CMAKE_BINARY_DIR}/yrn.metainfo.xml" DESTINATION "${_data}/metainfo"
   RENAME "${YRN_DESKTOP_ID}.metainfo.xml")
-install(FILES "${CMAKE_CURRENT_LIST_DIR}/yrn-32.png" DESTINATION "${_data}/icons/hicolor/32x32/apps"
-  RENAME yrn.png)
+# The icon drawn at each size by make-icons.py.
+foreach(_size 16 24 32 48 64 128 256)
+  install(FILES "${CMAKE_CURRENT_LIST_DIR}/yrn-${_size}.png"
+    DESTINATION "${_data}/icons/hicolor/${_size}x${_size}/apps" RENAME yrn.png)
+endforeach()
 install(FILES "${CMAKE_CURRENT_LIST_DIR}/yrn.svg" DESTINATION "${_data}/icons/hicolor/scalable/apps")
 install(FILES "${_desktop}/yrn.1.gz" DESTINATION "${_data}/man/man1")
 install(FILES "${YRN_COPYRIGHT}" DESTINATION "${_data}/doc/yrn")
