@@ -3,8 +3,10 @@
 
 import configparser
 import os
+import shutil
 import subprocess
 import sys
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
@@ -167,6 +169,75 @@ class CommandLine(ProgramTest):
         self.assertEqual(ours, ["yrn: YRN не принимает аргументов командной строки; файлы "
                                 "открываются через «Файл → Открыть»."])
         self.assertFalse(os.path.exists(self.path("notes.txt")), "the argument opens nothing")
+
+
+class UnderAWindowManager(ProgramTest):
+    """The windows as a window manager frames them: a title bar above, a thinner edge below."""
+
+    def setUp(self):
+        if not shutil.which("openbox"):
+            self.skipTest("no window manager to frame the windows (apt install openbox)")
+        super().setUp()
+        self.manager = subprocess.Popen(["openbox", "--sm-disable"], env=self.session.env,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        check = self.session.x.intern_atom("_NET_SUPPORTING_WM_CHECK")
+        self.session.wait_for(lambda: self.session.x.screen().root.get_full_property(check, 0),
+                              "the window manager")
+
+    def tearDown(self):
+        super().tearDown()
+        self.manager.terminate()
+        self.manager.wait(10)
+
+    def client(self, caption):
+        """The program's window of that caption (below the frame that the manager made)."""
+        def search():
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name",
+                                    f"^{caption}$"], env=self.session.env,
+                                   capture_output=True, text=True).stdout.split()
+            return found[0] if found else None
+        return self.session.x.create_resource_object(
+            "window", int(self.session.wait_for(search, f"window '{caption}'")))
+
+    def frame_offset(self, window):
+        """How far the frame's centre is from the screen's, once the frame is there."""
+        extents = self.session.x.intern_atom("_NET_FRAME_EXTENTS")
+        root = self.session.x.screen().root
+        prop = window.get_full_property(extents, 0)
+        if not prop:
+            return None
+        left, right, top, bottom = prop.value
+        at = root.translate_coords(window, 0, 0)
+        size = window.get_geometry()
+        screen = root.get_geometry()
+        x = at.x - left + (left + size.width + right) / 2 - screen.width / 2
+        y = at.y - top + (top + size.height + bottom) / 2 - screen.height / 2
+        return x, y
+
+    def assert_frame_centred(self, window, what):
+        # The program moves a window once the manager has framed it.
+        deadline = time.monotonic() + 10
+        offset = None
+        while time.monotonic() < deadline:
+            offset = self.frame_offset(window)
+            if offset and abs(offset[0]) <= 1 and abs(offset[1]) <= 1:
+                return
+            time.sleep(0.05)
+        self.fail(f"the frame of {what} is off the screen's centre by {offset}")
+
+    def test_the_main_window_and_the_dialogs_have_their_frames_centred(self):
+        self.write_key(b"secret")
+        self.launch()
+        window = self.client("YRN")
+        self.assert_frame_centred(window, "the main window")
+        self.session.key(["F1"], window)
+        about = self.client("YRN о программе")
+        self.assert_frame_centred(about, "the About box")
+        self.session.key(["Escape"], about)
+        # Шифр → Ключ: before a document only Файл, Шифр and Справка can be chosen, and of
+        # Шифр's items only Ключ.
+        self.session.key(["alt", "Right", "Down", "Return"], window)
+        self.assert_frame_centred(self.client("Ключ"), "the key dialog")
 
 
 if __name__ == "__main__":

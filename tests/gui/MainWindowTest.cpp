@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/MainWindowFixture.h"
 
+#include "app/CentreOnScreen.h"
 #include "app/FileTypes.h"
 #include "app/Utf8Compare.h"
 #include "document/TextFile.h"
 #include "support/AsNobody.h"
 
+#include <QMargins>
 #include <QMenu>
 #include <QMenuBar>
 #include <QRandomGenerator>
@@ -143,6 +145,31 @@ TEST_F(MainWindow, StartsCentredWithTheClientSizeAndNoEditor) {
     EXPECT_LE(std::abs(centre.x() - screen.center().x()), 2);
     EXPECT_LE(std::abs(centre.y() - screen.center().y()), 2);
     EXPECT_EQ(MessageCount(), 0u);
+}
+
+// The frame is what is centred: a title bar above and a thinner edge below put the client area
+// below the middle, by half their difference.
+TEST(CentreOnScreen, TheFrameIsCentredNotTheClientArea) {
+    struct Row {
+        const char* name;
+        QRect area;
+        QSize size;
+        QMargins frame;
+        QRect client;
+    } rows[] = {
+        {"no frame", {0, 0, 1280, 1024}, {800, 620}, {}, {240, 202, 800, 620}},
+        {"title bar", {0, 0, 1280, 1024}, {800, 620}, {1, 20, 1, 5}, {240, 210, 800, 620}},
+        {"uneven sides", {0, 0, 1280, 1024}, {312, 137}, {4, 24, 2, 2}, {485, 455, 312, 137}},
+        {"below a panel", {0, 32, 1280, 992}, {312, 137}, {1, 20, 1, 1}, {484, 469, 312, 137}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QRect client = CentredClientArea(row.area, row.size, row.frame);
+        EXPECT_EQ(client, row.client);
+        const QRect frame = client.marginsAdded(row.frame);
+        EXPECT_LE(std::abs(frame.center().y() - row.area.center().y()), 1);
+        EXPECT_LE(std::abs(frame.center().x() - row.area.center().x()), 1);
+    }
 }
 
 TEST_F(MainWindow, ShortcutsOfDisabledItemsDoNothingBeforeTheFirstDocument) {
