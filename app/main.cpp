@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <unistd.h>
@@ -68,6 +69,7 @@ class PlatformStart {
     PlatformStart& operator=(const PlatformStart&) = delete;
     ~PlatformStart() {
         qInstallMessageHandler(previous_);
+        const std::lock_guard lock(mutex_);
         for (const Held& message : held_) {
             const QMessageLogContext context(message.file, message.line, message.function,
                                              message.category);
@@ -86,7 +88,9 @@ class PlatformStart {
         QString text;
     };
 
+    // Qt may report from threads of its own while it starts.
     static void Hold(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        const std::lock_guard lock(mutex_);
         if (type != QtFatalMsg) {
             held_.push_back(
                 {type, context.file, context.line, context.function, context.category, text});
@@ -109,6 +113,7 @@ class PlatformStart {
 
     static inline QtMessageHandler previous_ = nullptr;
     static inline std::vector<Held> held_;
+    static inline std::mutex mutex_;
 };
 
 } // namespace
