@@ -39,12 +39,15 @@ install(CODE "
       COMMAND_ERROR_IS_FATAL ANY)
   endif()")
 
-# The package's copyright file: YRN's, then that of the QScintilla source package.
+# The package's copyright file: YRN's, then that of the QScintilla source package. The library's
+# command has one owner, qscintilla_build: a second target naming its output would carry a copy of
+# the rule, and "make -j" would run both at once on one folder. So this target runs after that one,
+# on every build (two small files), and replaces the file only when its text changes.
 set(YRN_COPYRIGHT "${CMAKE_BINARY_DIR}/copyright")
-add_custom_command(
-  OUTPUT "${YRN_COPYRIGHT}"
+add_custom_target(yrn_copyright ALL
   COMMAND sh -c "cat \"$1\" \"$2\" >\"$3\"" sh "${PROJECT_SOURCE_DIR}/app/desktop/copyright"
-    "${YRN_QSCINTILLA_DIR}/copyright" "${YRN_COPYRIGHT}"
-  DEPENDS "${PROJECT_SOURCE_DIR}/app/desktop/copyright" "${YRN_QSCINTILLA_LIBRARY}"
+    "${YRN_QSCINTILLA_DIR}/copyright" "${YRN_COPYRIGHT}.new"
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different "${YRN_COPYRIGHT}.new" "${YRN_COPYRIGHT}"
+  BYPRODUCTS "${YRN_COPYRIGHT}" "${YRN_COPYRIGHT}.new"
   VERBATIM)
-add_custom_target(yrn_copyright ALL DEPENDS "${YRN_COPYRIGHT}")
+add_dependencies(yrn_copyright qscintilla_build)
