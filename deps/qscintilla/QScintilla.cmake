@@ -5,18 +5,34 @@
 set(YRN_QSCINTILLA_DIR "${CMAKE_BINARY_DIR}/qscintilla" CACHE PATH
   "Where the patched QScintilla is built (another build folder's may be shared)")
 
+# Debian's source package, fetched by scripts/install-deps.sh: a build never needs the network.
+set(YRN_QSCINTILLA_SOURCE "/var/cache/yrn/qscintilla2" CACHE PATH
+  "QScintilla's source: Debian's qscintilla2 .dsc with its tar files, a folder holding them, or an unpacked tree")
 set(_qsci_built "${YRN_QSCINTILLA_DIR}/lib/libqscintilla2_qt6.so.15")
 set(YRN_QSCINTILLA_LIBRARY "${CMAKE_BINARY_DIR}/lib/libqscintilla2_qt6.so.15")
 file(GLOB _qsci_patches CONFIGURE_DEPENDS "${CMAKE_CURRENT_LIST_DIR}/*.patch")
 file(MAKE_DIRECTORY "${YRN_QSCINTILLA_DIR}/include")
+# A newer source (install-deps.sh after Debian's update) builds the library again.
+if(IS_DIRECTORY "${YRN_QSCINTILLA_SOURCE}")
+  file(GLOB _qsci_source CONFIGURE_DEPENDS "${YRN_QSCINTILLA_SOURCE}/qscintilla2_*.dsc")
+elseif(EXISTS "${YRN_QSCINTILLA_SOURCE}")
+  set(_qsci_source "${YRN_QSCINTILLA_SOURCE}")
+endif()
+if(NOT EXISTS "${YRN_QSCINTILLA_SOURCE}" AND NOT EXISTS "${YRN_QSCINTILLA_DIR}/stamp")
+  message(FATAL_ERROR "QScintilla's source is not at \"${YRN_QSCINTILLA_SOURCE}\" "
+    "(YRN_QSCINTILLA_SOURCE). Fetch it with \"bash scripts/install-deps.sh run\" (as root or with "
+    "sudo; it needs the network), or set -DYRN_QSCINTILLA_SOURCE= to Debian's qscintilla2 source: "
+    "its .dsc beside its tar files, or a folder holding them, or an unpacked source tree.")
+endif()
 
 add_custom_command(
   OUTPUT "${YRN_QSCINTILLA_LIBRARY}"
-  COMMAND bash "${CMAKE_CURRENT_LIST_DIR}/build.sh" "${YRN_QSCINTILLA_DIR}"
+  COMMAND bash "${CMAKE_CURRENT_LIST_DIR}/build.sh" "${YRN_QSCINTILLA_DIR}" "${YRN_QSCINTILLA_SOURCE}"
   COMMAND ${CMAKE_COMMAND} -E copy "${_qsci_built}" "${YRN_QSCINTILLA_LIBRARY}"
-  DEPENDS "${CMAKE_CURRENT_LIST_DIR}/build.sh" ${_qsci_patches}
+  DEPENDS "${CMAKE_CURRENT_LIST_DIR}/build.sh" ${_qsci_patches} ${_qsci_source}
   COMMENT "Building the patched QScintilla"
-  USES_TERMINAL)
+  USES_TERMINAL
+  VERBATIM)
 add_custom_target(qscintilla_build DEPENDS "${YRN_QSCINTILLA_LIBRARY}")
 
 add_library(QScintilla SHARED IMPORTED GLOBAL)
