@@ -8,6 +8,9 @@ set(YRN_QSCINTILLA_DIR "${CMAKE_BINARY_DIR}/qscintilla" CACHE PATH
 # Debian's source package, fetched by scripts/install-deps.sh: a build never needs the network.
 set(YRN_QSCINTILLA_SOURCE "/var/cache/yrn/qscintilla2" CACHE PATH
   "QScintilla's source: Debian's qscintilla2 .dsc with its tar files, a folder holding them, or an unpacked tree")
+set(YRN_QSCINTILLA_JOBS "" CACHE STRING
+  "Compilers the QScintilla build runs at once (empty: the job limit of the outer make or ninja)")
+
 set(_qsci_built "${YRN_QSCINTILLA_DIR}/lib/libqscintilla2_qt6.so.15")
 set(YRN_QSCINTILLA_LIBRARY "${CMAKE_BINARY_DIR}/lib/libqscintilla2_qt6.so.15")
 file(GLOB _qsci_patches CONFIGURE_DEPENDS "${CMAKE_CURRENT_LIST_DIR}/*.patch")
@@ -25,9 +28,19 @@ if(NOT EXISTS "${YRN_QSCINTILLA_SOURCE}" AND NOT EXISTS "${YRN_QSCINTILLA_DIR}/s
     "its .dsc beside its tar files, or a folder holding them, or an unpacked source tree.")
 endif()
 
+# The compiler launcher (ccache) reaches QScintilla's compilers too.
+list(JOIN CMAKE_CXX_COMPILER_LAUNCHER " " _qsci_launcher)
+set(_qsci_env "YRN_CXX_LAUNCHER=${_qsci_launcher}" "YRN_QSCINTILLA_JOBS=${YRN_QSCINTILLA_JOBS}")
+if(CMAKE_GENERATOR MATCHES "Makefiles")
+  # $(MAKE) in the command marks it as a make of its own, so the job server stays open to it and
+  # QScintilla's compilers count against the outer "make -j".
+  list(APPEND _qsci_env "YRN_OUTER_MAKE=$(MAKE)")
+endif()
+
 add_custom_command(
   OUTPUT "${YRN_QSCINTILLA_LIBRARY}"
-  COMMAND bash "${CMAKE_CURRENT_LIST_DIR}/build.sh" "${YRN_QSCINTILLA_DIR}" "${YRN_QSCINTILLA_SOURCE}"
+  COMMAND ${CMAKE_COMMAND} -E env ${_qsci_env}
+    bash "${CMAKE_CURRENT_LIST_DIR}/build.sh" "${YRN_QSCINTILLA_DIR}" "${YRN_QSCINTILLA_SOURCE}"
   COMMAND ${CMAKE_COMMAND} -E copy "${_qsci_built}" "${YRN_QSCINTILLA_LIBRARY}"
   DEPENDS "${CMAKE_CURRENT_LIST_DIR}/build.sh" ${_qsci_patches} ${_qsci_source}
   COMMENT "Building the patched QScintilla"
@@ -67,3 +80,25 @@ add_custom_target(yrn_copyright ALL
   BYPRODUCTS "${YRN_COPYRIGHT}" "${YRN_COPYRIGHT}.new"
   VERBATIM)
 add_dependencies(yrn_copyright qscintilla_build)
+
+# Ninja has no job server to hand to QScintilla's make, which runs as many compilers as ninja's
+# own -j: under Ninja every other compiling target waits for it, so that the two never add up.
+# (Under make the job server already shares one limit, and the targets may overlap.)
+function(yrn_wait_for_qscintilla)
+  if(NOT CMAKE_GENERATOR MATCHES "Ninja")
+    return()
+  endif()
+  set(_folders "${PROJECT_SOURCE_DIR}")
+  while(_folders)
+    list(POP_FRONT _folders _folder)
+    get_property(_targets DIRECTORY "${_folder}" PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(_target IN LISTS _targets)
+      get_target_property(_type ${_target} TYPE)
+      if(_type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
+        add_dependencies(${_target} qscintilla_build)
+      endif()
+    endforeach()
+    get_property(_below DIRECTORY "${_folder}" PROPERTY SUBDIRECTORIES)
+    list(APPEND _folders ${_below})
+  endwhile()
+endfunction()

@@ -6,6 +6,10 @@
 # Usage: build.sh OUT SOURCE
 #   SOURCE  the source package's .dsc, a folder holding one (the newest is taken), or an
 #           unpacked source tree
+# Environment:
+#   YRN_QSCINTILLA_JOBS  compilers to run at once (default: the job limit of the make or ninja
+#                        that runs this script, else the number of processors)
+#   YRN_CXX_LAUNCHER     a command put before the compiler, such as ccache
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 out=$1
@@ -70,7 +74,41 @@ for p in "$here"/*.patch; do
   fi
 done
 
-(cd "$work/build" && qmake6 "$source_dir/src/qscintilla.pro" >/dev/null && make -s -j"$(nproc)" >/dev/null)
+# The job limit. Under make, its job server (MAKEFLAGS) reaches the make below when no -j is
+# given, and the two share one limit. Ninja has no job server: take the -j it was started with.
+make_jobs=()
+if [ -n "${YRN_QSCINTILLA_JOBS:-}" ]; then
+  make_jobs=(-j"$YRN_QSCINTILLA_JOBS")
+elif [[ " ${MAKEFLAGS:-} " == *" --jobserver-auth="* || " ${MAKEFLAGS:-} " == *" --jobserver-fds="* ]]; then
+  make_jobs=()
+elif [ -n "${CMAKE_BUILD_PARALLEL_LEVEL:-}" ]; then
+  make_jobs=(-j"$CMAKE_BUILD_PARALLEL_LEVEL")
+else
+  jobs=$(nproc)
+  pid=$PPID
+  while [ "$pid" -gt 1 ] && [ -r "/proc/$pid/cmdline" ]; do
+    if [ "$(cat "/proc/$pid/comm")" = ninja ]; then
+      mapfile -d '' args <"/proc/$pid/cmdline"
+      for ((i = 1; i < ${#args[@]}; i++)); do
+        case "${args[i]}" in
+        -j) jobs=${args[i + 1]:-$jobs} ;;
+        -j*) jobs=${args[i]#-j} ;;
+        esac
+      done
+      break
+    fi
+    pid=$(awk '/^PPid:/ {print $2}' "/proc/$pid/status")
+  done
+  make_jobs=(-j"$jobs")
+fi
+
+qmake_settings=()
+if [ -n "${YRN_CXX_LAUNCHER:-}" ]; then
+  # The spec's compiler, behind the launcher; qmake reads $$QMAKE_CXX from the spec.
+  qmake_settings=("QMAKE_CXX=$YRN_CXX_LAUNCHER \$\$QMAKE_CXX")
+fi
+(cd "$work/build" && qmake6 "${qmake_settings[@]}" "$source_dir/src/qscintilla.pro" >/dev/null &&
+  make -s "${make_jobs[@]}" >/dev/null)
 cp -L "$work/build/libqscintilla2_qt6.so.15" "$library"
 cp "$source_dir"/src/Qsci/*.h "$out/include/Qsci/"
 # Scintilla's loader interface, for building a document off to the side.
