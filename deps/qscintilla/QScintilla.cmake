@@ -58,13 +58,13 @@ set_target_properties(QScintilla PROPERTIES
 target_link_libraries(QScintilla INTERFACE Qt6::Widgets Qt6::PrintSupport)
 add_dependencies(QScintilla qscintilla_build)
 
-install(FILES "${YRN_QSCINTILLA_LIBRARY}" DESTINATION lib
+install(FILES "${YRN_QSCINTILLA_LIBRARY}" DESTINATION "${YRN_PROGRAM_DIR}/lib"
   PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 # Stripped as the program is when installing with stripping (as the package is built).
 install(CODE "
   if(CMAKE_INSTALL_DO_STRIP)
     execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded
-      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/lib/libqscintilla2_qt6.so.15\"
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${YRN_PROGRAM_DIR}/lib/libqscintilla2_qt6.so.15\"
       COMMAND_ERROR_IS_FATAL ANY)
   endif()")
 
