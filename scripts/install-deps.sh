@@ -24,7 +24,7 @@ test_packages=(
   dbus-daemon dbus-bin at-spi2-core python3-pyatspi
   # The latency benchmark's peer editors.
   featherpad l3afpad
-  desktop-file-utils appstream debootstrap lintian
+  desktop-file-utils appstream appstream-util debootstrap lintian
 )
 
 case "${1:-all}" in
