@@ -74,12 +74,13 @@ for p in "$here"/*.patch; do
   fi
 done
 
-# The job limit. Under make, its job server (MAKEFLAGS) reaches the make below when no -j is
-# given, and the two share one limit. Ninja has no job server: take the -j it was started with.
+# The job limit. Under make (YRN_OUTER_MAKE), its job server reaches the make below when no -j
+# is given, and the two share one limit; an outer make without -j runs one job, and so does this
+# one. Ninja has no job server: take the -j it was started with.
 make_jobs=()
 if [ -n "${YRN_QSCINTILLA_JOBS:-}" ]; then
   make_jobs=(-j"$YRN_QSCINTILLA_JOBS")
-elif [[ " ${MAKEFLAGS:-} " == *" --jobserver-auth="* || " ${MAKEFLAGS:-} " == *" --jobserver-fds="* ]]; then
+elif [ -n "${YRN_OUTER_MAKE:-}" ]; then
   make_jobs=()
 elif [ -n "${CMAKE_BUILD_PARALLEL_LEVEL:-}" ]; then
   make_jobs=(-j"$CMAKE_BUILD_PARALLEL_LEVEL")
