@@ -78,6 +78,7 @@ add_custom_target(yrn_copyright ALL
     "${YRN_QSCINTILLA_DIR}/copyright" "${YRN_COPYRIGHT}.new"
   COMMAND ${CMAKE_COMMAND} -E copy_if_different "${YRN_COPYRIGHT}.new" "${YRN_COPYRIGHT}"
   BYPRODUCTS "${YRN_COPYRIGHT}" "${YRN_COPYRIGHT}.new"
+  COMMENT "The package's copyright file"
   VERBATIM)
 add_dependencies(yrn_copyright qscintilla_build)
 
