@@ -12,6 +12,10 @@ function(yrn_target_options target)
       $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-D_FORTIFY_SOURCE=2>)
   endif()
   target_link_options(${target} PRIVATE -Wl,-z,relro,-z,now)
+  # The same source builds the same program in any folder: the folders' names leave the debug
+  # information (and with it the build id, which the stripped package keeps) and __FILE__.
+  target_compile_options(${target} PRIVATE
+    "-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=" "-ffile-prefix-map=${PROJECT_BINARY_DIR}/=")
   if(YRN_SANITIZE)
     target_compile_options(${target} PRIVATE
       -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Installs what YRN needs on Debian 12, and the deb-src entry that fetching Debian's source
-# package of QScintilla needs (the build patches and ships it). Idempotent: installs only
-# packages that are missing. Needs root or sudo.
+# Installs what YRN needs on Debian 12, and fetches Debian's source package of QScintilla (the
+# build patches and ships it) into /var/cache/yrn/qscintilla2, adding the deb-src entry that
+# needs. Idempotent: installs only packages that are missing, fetches the source only when Debian
+# has a version that is not there yet. Needs root or sudo, and the network; a build after it
+# needs neither.
 # Usage: install-deps.sh [run|all]
 #   run  what building and running the program needs
 #   all  that, and what the tests, the benchmarks, fuzzing and the package checks need (default)
@@ -18,11 +20,13 @@ test_packages=(
   pkg-config
   libgtest-dev libbenchmark-dev clang-14 libfuzzer-14-dev
   xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick
+  # A window manager, to see where windows land in their frames.
+  openbox
   poppler-utils python3 python3-xlib
   dbus-daemon dbus-bin at-spi2-core python3-pyatspi
   # The latency benchmark's peer editors.
   featherpad l3afpad
-  desktop-file-utils appstream debootstrap lintian
+  desktop-file-utils appstream appstream-util debootstrap lintian
 )
 
 case "${1:-all}" in
@@ -72,4 +76,34 @@ fi
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+# QScintilla's source, fetched here, where the network is, into the one folder that every build
+# tree reads (the default of YRN_QSCINTILLA_SOURCE): a build then needs no network, and two trees
+# share one download. A folder of the system rather than of a home, as this script runs as root
+# (or through sudo) in any case: one download serves every user, also after "sudo bash …".
+source_cache=/var/cache/yrn/qscintilla2
+wanted=$(apt-get source --print-uris --only-source qscintilla2 2>/dev/null | awk -F"'" '/^'"'"'/ {split($3, f, " "); print f[1]}')
+if [ -z "$wanted" ]; then
+  echo "error: apt knows no source package qscintilla2 (a deb-src entry and apt-get update are needed)" >&2
+  exit 1
+fi
+have_all=true
+for f in $wanted; do
+  [ -f "$source_cache/$f" ] || have_all=false
+done
+if ! $have_all; then
+  echo "Fetching QScintilla's source package into $source_cache"
+  "${sudo_cmd[@]}" rm -rf "$source_cache.new"
+  "${sudo_cmd[@]}" mkdir -p "$source_cache.new"
+  # apt downloads as its own user where that user may write.
+  if id _apt >/dev/null 2>&1; then
+    "${sudo_cmd[@]}" chown _apt "$source_cache.new"
+  fi
+  # Unpacked by each build; only the download is kept. Swapped in whole, so a broken download
+  # never passes for a source.
+  (cd "$source_cache.new" && "${sudo_cmd[@]}" apt-get source --download-only --only-source -qq qscintilla2)
+  "${sudo_cmd[@]}" chown -R root:root "$source_cache.new"
+  "${sudo_cmd[@]}" rm -rf "$source_cache"
+  "${sudo_cmd[@]}" mv "$source_cache.new" "$source_cache"
 fi

@@ -8,15 +8,29 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=${YRN_CHROOT:-/tmp/yrn-clean-system}
 
+# One commit, one package: the file times and the release date are the last commit's.
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+  SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
+  export SOURCE_DATE_EPOCH
+fi
 bash scripts/build.sh build
 (cd build && rm -f yrn_*.deb && cpack -G DEB >/dev/null)
 deb=$(ls build/yrn_*.deb)
 echo "== Package: $deb"
 dpkg-deb -f "$deb" Depends
 
+echo "== The same package again, byte for byte"
+# Packed again a while later from the same build: no file time or order of the build's moment.
+mv "$deb" "$deb.first"
+sleep 1
+(cd build && cpack -G DEB >/dev/null)
+cmp "$deb.first" "$deb"
+rm "$deb.first"
+
 echo "== Validators"
 desktop-file-validate build/yrn.desktop
 appstreamcli validate --no-net build/yrn.metainfo.xml
+appstream-util validate-strict --nonet build/yrn.metainfo.xml
 
 echo "== lintian"
 # The package's own overrides name what the key's place beside the program makes unavoidable

@@ -8,7 +8,15 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh all
 
 echo "== Build and tests"
-bash scripts/build.sh build -DYRN_BUILD_TESTS=ON -DYRN_BUILD_BENCH=ON
+# A new build folder is built as distributions build it, with make -j (build.sh gives it the
+# number of processors), and without the network where it can be cut (as root): after the
+# install step a build needs none. The build under the sanitizers below uses Ninja.
+offline=()
+if unshare -n true 2>/dev/null; then
+  offline=(unshare -n)
+fi
+YRN_GENERATOR="Unix Makefiles" "${offline[@]}" bash scripts/build.sh build -DYRN_BUILD_TESTS=ON \
+  -DYRN_BUILD_BENCH=ON
 (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600 -j "$(nproc)")
 
 echo "== Tests under AddressSanitizer and UndefinedBehaviorSanitizer"

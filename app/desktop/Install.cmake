@@ -1,39 +1,21 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Where YRN is installed: the program and its QScintilla in a folder of their own (the key file
-# goes beside the program), the yrn command on the search path, and what the desktop needs (menu
-# entry, icons, AppStream data, manual page, documentation) in a shared data folder.
+# Where YRN is installed, all below CMAKE_INSTALL_PREFIX: the program and its QScintilla in a
+# folder of their own (YRN_PROGRAM_DIR; the key file goes beside the program), the yrn command in
+# CMAKE_INSTALL_BINDIR, and what the desktop needs (menu entry, icons, AppStream data, manual
+# page, documentation) in CMAKE_INSTALL_DATAROOTDIR. An install with "--prefix DIR" or DESTDIR
+# writes nothing outside DIR.
 #
-# A program folder under the user's home is a per-user install that needs no root: the desktop's
-# files go into $XDG_DATA_HOME (or ~/.local/share), the command into ~/.local/bin. Any other
-# folder is a system-wide install into /usr/share and /usr/bin.
-set(YRN_DESKTOP_DATA_DIR "" CACHE PATH
-  "Shared data folder for the desktop files (empty: chosen by the program folder)")
-set(YRN_COMMAND_DIR "" CACHE PATH
-  "Folder on the search path for the yrn command (empty: chosen by the program folder)")
-
+# A program folder under the user's home is a per-user install: the manual page tells to write
+# the key file without root, and no lintian override goes with it.
 file(TO_CMAKE_PATH "$ENV{HOME}" _home)
 string(FIND "${YRN_INSTALL_DIR}/" "${_home}/" _in_home)
 if(_home AND NOT _home STREQUAL "/" AND _in_home EQUAL 0)
   set(YRN_PER_USER ON)
-  file(TO_CMAKE_PATH "$ENV{XDG_DATA_HOME}" _data)
-  # The base directory rule: a relative value is ignored.
-  if(NOT IS_ABSOLUTE "${_data}")
-    set(_data "${_home}/.local/share")
-  endif()
-  set(_command "${_home}/.local/bin")
 else()
   set(YRN_PER_USER OFF)
-  set(_data "/usr/share")
-  set(_command "/usr/bin")
 endif()
-if(YRN_DESKTOP_DATA_DIR)
-  set(_data "${YRN_DESKTOP_DATA_DIR}")
-endif()
-if(YRN_COMMAND_DIR)
-  set(_command "${YRN_COMMAND_DIR}")
-endif()
-message(STATUS "YRN goes into ${YRN_INSTALL_DIR}, its command into ${_command}, "
-  "its desktop files into ${_data}")
+message(STATUS "YRN goes into ${YRN_INSTALL_DIR}, its command into ${CMAKE_INSTALL_FULL_BINDIR}, "
+  "its desktop files into ${CMAKE_INSTALL_FULL_DATAROOTDIR}")
 
 # How the manual page tells to write the key file: as root for the system's program folder.
 if(YRN_PER_USER)
@@ -51,6 +33,31 @@ file(STRINGS "${CMAKE_CURRENT_LIST_DIR}/changelog" _latest LIMIT_COUNT 1)
 if(NOT _latest MATCHES "^yrn \\(${YRN_PACKAGE_VERSION}\\) ")
   message(FATAL_ERROR "app/desktop/changelog does not begin with version ${YRN_PACKAGE_VERSION}: "
     "add an entry for it")
+endif()
+
+# The AppStream release date: SOURCE_DATE_EPOCH's day when the packager sets it, else the day of
+# the changelog's latest entry.
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+  string(TIMESTAMP YRN_RELEASE_DATE "%Y-%m-%d" UTC)
+else()
+  file(STRINGS "${CMAKE_CURRENT_LIST_DIR}/changelog" _trailer REGEX "^ -- " ENCODING UTF-8)
+  list(GET _trailer 0 _trailer)
+  if(NOT _trailer MATCHES ">  [A-Z][a-z][a-z], ([0-9]+) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
+    message(FATAL_ERROR "app/desktop/changelog: no date in its latest entry's last line")
+  endif()
+  set(_day "${CMAKE_MATCH_1}")
+  set(_year "${CMAKE_MATCH_3}")
+  set(_months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+  list(FIND _months "${CMAKE_MATCH_2}" _month)
+  math(EXPR _month "${_month} + 1" OUTPUT_FORMAT DECIMAL)
+  string(LENGTH "${_day}" _length)
+  if(_length EQUAL 1)
+    set(_day "0${_day}")
+  endif()
+  if(_month LESS 10)
+    set(_month "0${_month}")
+  endif()
+  set(YRN_RELEASE_DATE "${_year}-${_month}-${_day}")
 endif()
 
 set(_desktop "${CMAKE_BINARY_DIR}/desktop")
@@ -72,21 +79,23 @@ foreach(_doc "${_desktop}/yrn.1" "${CMAKE_CURRENT_LIST_DIR}/changelog")
 endforeach()
 add_custom_target(yrn_docs ALL DEPENDS ${_compressed})
 
-install(TARGETS yrn RUNTIME DESTINATION .)
-install(FILES "${_desktop}/yrn" DESTINATION "${_command}")
+set(_data "${CMAKE_INSTALL_DATAROOTDIR}")
+install(TARGETS yrn RUNTIME DESTINATION "${YRN_PROGRAM_DIR}")
+install(FILES "${_desktop}/yrn" DESTINATION "${CMAKE_INSTALL_BINDIR}")
 install(FILES "${CMAKE_BINARY_DIR}/yrn.desktop" DESTINATION "${_data}/applications"
   RENAME "${YRN_DESKTOP_ID}.desktop")
 install(FILES "${CMAKE_BINARY_DIR}/yrn.metainfo.xml" DESTINATION "${_data}/metainfo"
   RENAME "${YRN_DESKTOP_ID}.metainfo.xml")
-# The icon drawn at each size by make-icons.py.
-foreach(_size 16 24 32 48 64 128 256)
+# The icon theme's renderings, app/desktop/yrn-SIZE.png each, drawn for its size by
+# make-icons.py.
+set(YRN_ICON_SIZES 16 24 32 48 64 128 256)
+foreach(_size IN LISTS YRN_ICON_SIZES)
   install(FILES "${CMAKE_CURRENT_LIST_DIR}/yrn-${_size}.png"
     DESTINATION "${_data}/icons/hicolor/${_size}x${_size}/apps" RENAME yrn.png)
 endforeach()
 install(FILES "${CMAKE_CURRENT_LIST_DIR}/yrn.svg" DESTINATION "${_data}/icons/hicolor/scalable/apps")
-install(FILES "${_desktop}/yrn.1.gz" DESTINATION "${_data}/man/man1")
-install(FILES "${YRN_COPYRIGHT}" DESTINATION "${_data}/doc/yrn")
-install(FILES "${_desktop}/changelog.gz" DESTINATION "${_data}/doc/yrn")
+install(FILES "${_desktop}/yrn.1.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+install(FILES "${YRN_COPYRIGHT}" "${_desktop}/changelog.gz" DESTINATION "${_data}/doc/yrn")
 if(NOT YRN_PER_USER)
   install(FILES "${CMAKE_CURRENT_LIST_DIR}/lintian-overrides" DESTINATION "${_data}/lintian/overrides"
     RENAME yrn)
