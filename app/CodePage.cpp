@@ -56,14 +56,18 @@ bool Holds(char16_t ch) {
     return Reverse().byteOf[ch] >= 0;
 }
 
-void FromTextInto(QStringView text, std::span<char> out) {
+qsizetype FromTextInto(QStringView text, std::span<char> out) {
     Q_ASSERT(std::size_t(text.size()) <= out.size());
     const auto& rev = Reverse().byteOf;
     char* at = out.data();
-    for (QChar ch : text) {
-        const short b = rev[ch.unicode()];
-        *at++ = b >= 0 ? static_cast<char>(b) : Unrepresentable;
+    qsizetype first = -1;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const short b = rev[text[i].unicode()];
+        if (b < 0 && first < 0)
+            first = i;
+        at[i] = b >= 0 ? static_cast<char>(b) : Unrepresentable;
     }
+    return first;
 }
 
 QByteArray FromText(QStringView text) {

@@ -28,8 +28,9 @@ bool Holds(char16_t ch);
 // Text to code-page bytes, one byte per 16-bit character; a character without a byte becomes "?".
 QByteArray FromText(QStringView text);
 // The same into memory of the caller's, which has room for text.size() bytes: for a secret that
-// is to stay there.
-void FromTextInto(QStringView text, std::span<char> out);
+// is to stay there, and for a text whose bytes are followed by more. Gives the index of the
+// first character that became "?", or -1 if there is none.
+qsizetype FromTextInto(QStringView text, std::span<char> out);
 
 // Code-page bytes to text, one 16-bit character per byte.
 QString ToText(QByteArrayView bytes);

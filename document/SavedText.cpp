@@ -12,6 +12,7 @@ SavedTextStore& SavedTextStore::operator=(const QString& text) {
         AssignBytes(CodePage::FromText(text));
     } else {
         bytes_.clear();
+        size_ = 0;
         text_ = text;
     }
     return *this;
@@ -20,10 +21,23 @@ SavedTextStore& SavedTextStore::operator=(const QString& text) {
 void SavedTextStore::AssignBytes(QByteArray bytes) {
     text_.reset();
     bytes_ = std::move(bytes);
+    size_ = bytes_.size();
+}
+
+void SavedTextStore::AssignEncoded(const QString& text, const EncodedText& encoded) {
+    if (encoded.FirstUnrepresentable < 0) {
+        text_.reset();
+        bytes_ = encoded.FileBytes;
+        size_ = encoded.TextBytes;
+    } else {
+        bytes_.clear();
+        size_ = 0;
+        text_ = text;
+    }
 }
 
 QString SavedTextStore::Text() const {
-    return text_ ? *text_ : CodePage::ToText(bytes_);
+    return text_ ? *text_ : CodePage::ToText(QByteArrayView(bytes_).first(size_));
 }
 
 bool SavedTextStore::EqualsUtf8(QByteArrayView utf8) const {
@@ -33,7 +47,7 @@ bool SavedTextStore::EqualsUtf8(QByteArrayView utf8) const {
     const char* const end = p + utf8.size();
     const auto& table = CodePage::Utf8Table();
     const char* const bytes = bytes_.constData();
-    const qsizetype count = bytes_.size();
+    const qsizetype count = size_;
     qsizetype i = 0;
     // Four bytes of the UTF-8 at a time, masked to the length of the character's UTF-8.
     for (; i < count && end - p >= 4; ++i) {

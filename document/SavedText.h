@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "document/EncodedText.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -17,6 +19,8 @@ class SavedTextStore final {
     SavedTextStore& operator=(const QString& text);
     // A text that is these code-page bytes.
     void AssignBytes(QByteArray bytes);
+    // `text`, as `encoded` is it: the bytes are shared, not copied, so nothing is allocated.
+    void AssignEncoded(const QString& text, const EncodedText& encoded);
 
     QString Text() const;
     // Whether `utf8` (the editor's whole text) is this text, by 16-bit code, compared in place.
@@ -27,6 +31,9 @@ class SavedTextStore final {
     }
 
   private:
+    // The text's bytes are the first size_ of bytes_: a saved text shares its file's bytes,
+    // which end with the line break.
     QByteArray bytes_;
+    qsizetype size_ = 0;
     std::optional<QString> text_;
 };

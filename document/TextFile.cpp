@@ -151,25 +151,7 @@ void SetDocumentByteLimit(qint64 bytes) {
 }
 
 QByteArray FileBytesOf(QStringView text, LineBreak ending) {
-    QByteArray bytes = CodePage::FromText(text);
-    bytes.reserve(bytes.size() + 2);
-    switch (ending) {
-    case LineBreak::CrLf:
-        bytes.append("\r\n", 2);
-        break;
-    case LineBreak::Lf:
-        // A text that ends in CR followed by a lone LF would read back as a CR LF break: the
-        // text's own CR would go with it. CR LF after it keeps the CR in the text.
-        if (bytes.endsWith('\r'))
-            bytes.append("\r\n", 2);
-        else
-            bytes.append('\n');
-        break;
-    case LineBreak::Cr:
-        bytes.append('\r');
-        break;
-    }
-    return bytes;
+    return EncodeText(text, ending).FileBytes;
 }
 
 LineBreak FinalLineBreakOf(QByteArrayView bytes) {
@@ -219,15 +201,22 @@ bool MustWriteInPlace(const FileAttributes& old, const QString& target) {
 
 FileStamp WriteTextFile(const QString& path, QStringView text, BusyIndicator* busy,
                         NewFileAccess access, LineBreak ending) {
-    // One code-page byte per 16-bit character: the length alone tells.
+    // One code-page byte per 16-bit character: the length alone tells, before any conversion.
     if (text.size() > DocumentByteLimit())
+        throw Failure(ErrorNumber::FileTooLarge, path);
+    return WriteTextFile(path, EncodeText(text, ending), busy, access);
+}
+
+FileStamp WriteTextFile(const QString& path, const EncodedText& encoded, BusyIndicator* busy,
+                        NewFileAccess access) {
+    if (encoded.TextBytes > DocumentByteLimit())
         throw Failure(ErrorNumber::FileTooLarge, path);
     RefuseAnythingButARegularFile(path);
     const QString target = SaveTargetOf(path);
     // What an earlier save of this file that was killed left beside it goes now.
     RemoveUnfinishedReplacementsOf(target);
     const std::optional<FileAttributes> old = AttributesOf(target);
-    const QByteArray bytes = FileBytesOf(text, ending);
+    const QByteArray& bytes = encoded.FileBytes;
     if (!old || !MustWriteInPlace(*old, target)) {
         if (std::optional<FileStamp> stamp = WriteReplacing(path, target, bytes, busy, access, old))
             return *stamp;

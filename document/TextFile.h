@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "document/EncodedText.h"
 #include "document/FileStamp.h"
 
 #include <QByteArray>
@@ -39,10 +40,6 @@ inline constexpr qint64 MaxFileBytes = qint64(256) * 1024 * 1024;
 qint64 DocumentByteLimit();
 void SetDocumentByteLimit(qint64 bytes);
 
-// The line break written after a document's text: the one that ended its file when it was read;
-// CR LF for a new document and for a file that ended without one.
-enum class LineBreak { CrLf, Lf, Cr };
-
 // A document file as read: the code-page bytes of its text, the line break that ended it, and
 // the file as it was read.
 struct DocumentFile {
@@ -51,8 +48,7 @@ struct DocumentFile {
     FileStamp Stamp;
 };
 
-// The bytes that a text is saved as: code-page bytes, then the line break, chosen so that
-// reading the bytes gives the text back (a text ending in CR gets CR LF, never a lone LF).
+// The bytes that a text is saved as: EncodeText's file bytes.
 QByteArray FileBytesOf(QStringView text, LineBreak ending = LineBreak::CrLf);
 
 // The line break at the very end of a document file's bytes; CR LF when there is none.
@@ -77,6 +73,9 @@ QString FirstLineOfBytes(QByteArrayView bytes);
 FileStamp WriteTextFile(const QString& path, QStringView text, BusyIndicator* busy,
                         NewFileAccess access = NewFileAccess::Default,
                         LineBreak ending = LineBreak::CrLf);
+// The same for a text already encoded.
+FileStamp WriteTextFile(const QString& path, const EncodedText& encoded, BusyIndicator* busy,
+                        NewFileAccess access = NewFileAccess::Default);
 
 // Reads a document file: a regular file whose text, without the line break that ends it, is at
 // most DocumentByteLimit(). Throws Failure. For tests and benchmarks: the program reads a
