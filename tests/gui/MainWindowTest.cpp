@@ -109,10 +109,7 @@ TEST_F(MainWindow, TheFirstDocumentEnablesWhatTheTableSays) {
             if (!item.enabled)
                 disabledAtStart << QString::fromLatin1(item.name);
     }
-    QStringList withDocument;
-    for (const frmMain::MenuRow& row : frmMain::MenuTable())
-        if (row.Enabled == frmMain::MenuEnabled::WithDocument)
-            withDocument << QString::fromLatin1(row.Name);
+    QStringList withDocument = ItemsEnabledWithTheFirstDocument();
     disabledAtStart.sort();
     withDocument.sort();
     EXPECT_EQ(withDocument, disabledAtStart);

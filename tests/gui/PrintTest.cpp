@@ -40,7 +40,7 @@ class Printing : public MainWindowFixture {
     void SetUp() override {
         MainWindowFixture::SetUp();
         TypedDocument(Path("doc.txt"), QStringLiteral("line one\r\nline two"));
-        SavedText() = Editor().Text();
+        SetSavedText(Editor().Text());
     }
     void Print(std::optional<int> copies) {
         services.PrintDialogAnswers.push_back(copies);
