@@ -175,27 +175,6 @@ std::unique_ptr<PrintProgress> QtServices::BeginPrintProgress() {
     return std::make_unique<QtPrintProgress>(DialogParent());
 }
 
-void QtServices::ShowModeless(QWidget* window) {
-    window->show();
-    window->raise();
-    window->activateWindow();
-}
-
-void QtServices::Unload(QWidget* window) {
-    window->close();
-}
-
-void QtServices::Enable(QWidget* window, bool enabled) {
-    window->setEnabled(enabled);
-}
-
-void QtServices::SetWaitCursor(QWidget* window, bool on) {
-    if (on)
-        window->setCursor(Qt::WaitCursor);
-    else
-        window->unsetCursor();
-}
-
 void QtServices::ClipboardSetText(const QString& text) {
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!clipboard)

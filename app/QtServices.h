@@ -25,11 +25,6 @@ class QtServices : public Services {
     Printer& GetPrinter() override;
     std::unique_ptr<PrintProgress> BeginPrintProgress() override;
 
-    void ShowModeless(QWidget* window) override;
-    void Unload(QWidget* window) override;
-    void Enable(QWidget* window, bool enabled) override;
-    void SetWaitCursor(QWidget* window, bool on) override;
-
     void ClipboardSetText(const QString& text) override;
     QString ClipboardGetText() override;
 

@@ -49,11 +49,12 @@ class Services : public ProgramFacts {
     // The progress of the print job about to end, shown while the object lives.
     virtual std::unique_ptr<PrintProgress> BeginPrintProgress() = 0;
 
-    // Windows.
-    virtual void ShowModeless(QWidget* window) = 0;
-    virtual void Unload(QWidget* window) = 0;
-    virtual void Enable(QWidget* window, bool enabled) = 0;
-    virtual void SetWaitCursor(QWidget* window, bool on) = 0;
+    // Windows, shown, closed, enabled and given the wait cursor for real by every implementation
+    // (a test double too, so that tests see what the user would); a double may count them.
+    virtual void ShowModeless(QWidget* window);
+    virtual void Unload(QWidget* window);
+    virtual void Enable(QWidget* window, bool enabled);
+    virtual void SetWaitCursor(QWidget* window, bool on);
 
     // Clipboard, plain text. Both throw Failure when the clipboard cannot be used.
     virtual void ClipboardSetText(const QString& text) = 0;
