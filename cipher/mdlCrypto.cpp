@@ -121,7 +121,8 @@ QString mdlCrypto::CryptText(const QString& text) {
                                      "восстановить. Текст не изменён.")
                           .arg(CodePage::DescribeAt(text, bad)));
     QByteArray b = CodePage::FromText(text);
-    if (b.size() > 32768)
+    // One byte more than the longest text still enters the loop, which then overflows.
+    if (b.size() > MaxTextLength + 1)
         throw TextTooLong();
     const std::int16_t n = ToInt16(static_cast<long long>(b.size()) - 1);
     char* bytes = b.data();
