@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "app/BusyIndicator.h"
 #include "app/Services.h"
-#include "document/TextFile.h"
 
 // The wait cursor over one window while a file is open; put back on every path.
 class WaitCursor final : public BusyIndicator {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "app/BusyIndicator.h"
 #include "document/EncodedText.h"
 #include "document/FileStamp.h"
 
@@ -19,15 +20,6 @@
 // without the one line break that ends it. That line break is remembered and written back, so an
 // unedited file saves back byte for byte. The key file keeps its own rule: only its first line,
 // up to the first CR, is read.
-
-// Shows the user that a file is being worked on: begun just after the file is opened, ended
-// just before it is closed.
-class BusyIndicator {
-  public:
-    virtual ~BusyIndicator() = default;
-    virtual void Begin() = 0;
-    virtual void End() = 0;
-};
 
 // Who may read a file that a write creates; an existing file keeps its own permissions.
 enum class NewFileAccess { Default, OwnerOnly };
