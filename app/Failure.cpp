@@ -2,7 +2,6 @@
 #include "Failure.h"
 
 #include <cstring>
-#include <limits>
 
 QString DescriptionOf(ErrorNumber number) {
     switch (number) {
@@ -69,15 +68,4 @@ QString Failure::Message() const {
     if (!path_.isEmpty())
         text += QStringLiteral("\n\n") + path_;
     return text;
-}
-
-std::int16_t ToInt16(long long value) {
-    if (value > std::numeric_limits<std::int16_t>::max() ||
-        value < std::numeric_limits<std::int16_t>::min())
-        throw Failure(ErrorNumber::Overflow);
-    return static_cast<std::int16_t>(value);
-}
-
-std::int16_t Increment16(std::int16_t value) {
-    return ToInt16(static_cast<long long>(value) + 1);
 }

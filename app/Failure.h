@@ -3,7 +3,6 @@
 
 #include <QString>
 
-#include <cstdint>
 #include <exception>
 
 // The program's run-time failures: a number and a Russian description from one catalogue, and
@@ -54,8 +53,3 @@ class Failure : public std::exception {
     QString detail_;
     QString reason_;
 };
-
-// 16-bit signed arithmetic as the program keeps lengths and counters: beyond 32767 (or below
-// -32768) is the overflow failure, never a wrap-around.
-std::int16_t ToInt16(long long value);
-std::int16_t Increment16(std::int16_t value);

@@ -3,6 +3,7 @@
 
 #include "app/CodePage.h"
 #include "app/Failure.h"
+#include "app/Int16.h"
 #include "app/ProgramFacts.h"
 #include "document/TextFile.h"
 

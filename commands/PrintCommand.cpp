@@ -3,6 +3,7 @@
 #include "app/frmMain.h"
 
 #include "app/Failure.h"
+#include "app/Int16.h"
 #include "app/PrintProgress.h"
 #include "app/Printer.h"
 #include "app/Services.h"

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/CodePage.h"
 #include "app/Failure.h"
+#include "app/Int16.h"
 #include "cipher/mdlCrypto.h"
 #include "document/TextFile.h"
 #include "support/TempProgram.h"
