@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "app/CommonDialog.h"
-#include "document/Document.h"
-#include "document/TextFile.h"
+#include "app/services/CommonDialog.h"
+#include "document/core/Document.h"
+#include "document/core/TextFile.h"
 
 #include <QMainWindow>
 #include <QPointer>

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "mdlMain.h"
 
-#include "app/Failure.h"
-#include "app/ReportFailure.h"
-#include "app/Services.h"
+#include "app/core/Failure.h"
+#include "app/services/ReportFailure.h"
+#include "app/services/Services.h"
 #include "app/frmMain.h"
-#include "cipher/mdlCrypto.h"
+#include "cipher/core/mdlCrypto.h"
 
 const QString FileTypeList = QStringLiteral(
     "Файлы YRN (*.yrn)|*.yrn|Текстовые файлы (*.txt)|*.txt|Текстовые файлы (*.doc)|*.doc|"

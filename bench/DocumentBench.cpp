@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Opening, saving and the changed test on large Cyrillic documents, each beside its floor: the
 // plain work that no editor can avoid, measured in the same run.
-#include "app/CodePage.h"
+#include "app/core/CodePage.h"
 #include "app/TextBox.h"
-#include "cipher/mdlCrypto.h"
-#include "document/ChangedTest.h"
-#include "document/SavedText.h"
-#include "document/TextFile.h"
+#include "cipher/core/mdlCrypto.h"
+#include "document/core/ChangedTest.h"
+#include "document/core/SavedText.h"
+#include "document/core/TextFile.h"
 #include "support/TempProgram.h"
 
 #include <benchmark/benchmark.h>

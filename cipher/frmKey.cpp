@@ -1,20 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "frmKey.h"
 
-#include "app/CentreOnScreen.h"
-#include "app/CodePage.h"
-#include "app/Failure.h"
-#include "app/FitCaption.h"
-#include "app/FixedDialog.h"
-#include "app/ReportFailure.h"
-#include "app/Services.h"
+#include "app/services/CentreOnScreen.h"
+#include "app/core/CodePage.h"
+#include "app/core/Failure.h"
+#include "app/services/FitCaption.h"
+#include "app/services/FixedDialog.h"
+#include "app/services/ReportFailure.h"
+#include "app/services/Services.h"
 #include "app/TextBox.h"
-#include "app/WaitCursor.h"
-#include "cipher/mdlCrypto.h"
+#include "app/services/WaitCursor.h"
+#include "cipher/core/mdlCrypto.h"
 #include "document/ChangedFileQuestion.h"
 #include "document/InterruptedSaveQuestions.h"
-#include "document/OldContentCopy.h"
-#include "document/TextFile.h"
+#include "document/core/OldContentCopy.h"
+#include "document/core/TextFile.h"
 
 #include <QCloseEvent>
 #include <QLabel>

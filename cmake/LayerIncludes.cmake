@@ -10,7 +10,8 @@
 #   anything else       the windows and commands, on top of both.
 # Every source file under ROOT's subsystem folders is checked; with FILE, only that file, as if
 # it were at AS (a path from ROOT), which is how the rule's own tests plant a violation. A quoted
-# include is looked for beside the file first, then from ROOT. Anything that breaks the rule fails
+# include is looked for beside the file first, then from ROOT; one found in neither is made by
+# the build. Anything that breaks the rule fails
 # with a message that names the file and the header.
 cmake_minimum_required(VERSION 3.25)
 string(REPLACE "|" ";" _system "${SYSTEM}")
@@ -51,7 +52,10 @@ foreach(_file IN LISTS _files)
       if(EXISTS "${ROOT}/${_dir}/${_name}")
         cmake_path(SET _included NORMALIZE "${_dir}/${_name}")
       endif()
-      if(_layer STREQUAL "core" AND _included MATCHES "^[^/]+/core/")
+      if(NOT EXISTS "${ROOT}/${_included}")
+        # Made by the build (the version header): data, no code of any layer.
+        set(_ok TRUE)
+      elseif(_layer STREQUAL "core" AND _included MATCHES "^[^/]+/core/")
         set(_ok TRUE)
       elseif(_layer STREQUAL "services" AND _included MATCHES "^app/(core|services)/")
         set(_ok TRUE)

@@ -2,7 +2,7 @@
 // The "Правка" and "Вставка" menus: Вырезать, Копировать, Вставить, Выделить все, Дата, Время.
 #include "app/frmMain.h"
 
-#include "app/Services.h"
+#include "app/services/Services.h"
 #include "app/TextBox.h"
 
 void frmMain::menuCut_Click() {

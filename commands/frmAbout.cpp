@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "frmAbout.h"
 
-#include "app/CentreOnScreen.h"
-#include "app/FixedDialog.h"
-#include "app/ReportFailure.h"
-#include "app/Services.h"
+#include "app/services/CentreOnScreen.h"
+#include "app/services/FixedDialog.h"
+#include "app/services/ReportFailure.h"
+#include "app/services/Services.h"
 #include "app/frmMain.h"
 
 #include <QLabel>

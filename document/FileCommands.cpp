@@ -3,18 +3,18 @@
 // and the save question they ask before a changed text would be left behind.
 #include "app/frmMain.h"
 
-#include "app/CodePage.h"
-#include "app/Failure.h"
-#include "app/ReportFailure.h"
-#include "app/Services.h"
+#include "app/core/CodePage.h"
+#include "app/core/Failure.h"
+#include "app/services/ReportFailure.h"
+#include "app/services/Services.h"
 #include "app/TextBox.h"
-#include "app/WaitCursor.h"
+#include "app/services/WaitCursor.h"
 #include "document/ChangedFileQuestion.h"
-#include "document/ChangedTest.h"
+#include "document/core/ChangedTest.h"
 #include "document/InterruptedSaveQuestions.h"
-#include "document/OldContentCopy.h"
-#include "document/SaveFailure.h"
-#include "document/TextFile.h"
+#include "document/core/OldContentCopy.h"
+#include "document/core/SaveFailure.h"
+#include "document/core/TextFile.h"
 
 #include <QAction>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/CodePage.h"
+#include "app/core/CodePage.h"
 #include "support/Files.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/CodePage.h"
-#include "app/Failure.h"
-#include "app/Int16.h"
-#include "cipher/mdlCrypto.h"
-#include "document/TextFile.h"
+#include "app/core/CodePage.h"
+#include "app/core/Failure.h"
+#include "app/core/Int16.h"
+#include "cipher/core/mdlCrypto.h"
+#include "document/core/TextFile.h"
 #include "support/TempProgram.h"
 
 #include "support/Files.h"

@@ -2,9 +2,9 @@
 // Round trips as properties: every short text over the characters that line breaks and the code
 // page make special, written with every line break a document can remember, reads back as
 // itself; a key saved as the key dialog saves it reads back as its first line.
-#include "app/CodePage.h"
-#include "cipher/mdlCrypto.h"
-#include "document/TextFile.h"
+#include "app/core/CodePage.h"
+#include "cipher/core/mdlCrypto.h"
+#include "document/core/TextFile.h"
 
 #include "support/Files.h"
 #include "support/TempProgram.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "document/TextFile.h"
-#include "app/CodePage.h"
-#include "app/Failure.h"
+#include "document/core/TextFile.h"
+#include "app/core/CodePage.h"
+#include "app/core/Failure.h"
 
 #include "support/Files.h"
 #include "support/TextLiteral.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The code page both ways: every byte string survives bytes -> text -> bytes, and any 16-bit
 // text becomes one byte per character, "?" exactly where the code page has no byte.
-#include "app/CodePage.h"
+#include "app/core/CodePage.h"
 
 #include <cstdint>
 #include <cstdlib>

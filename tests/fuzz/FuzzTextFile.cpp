@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as a document file: reading never fails, saving what was read with its line break
 // gives the file back, and reading that again gives the same text.
-#include "app/CodePage.h"
-#include "document/TextFile.h"
+#include "app/core/CodePage.h"
+#include "document/core/TextFile.h"
 
 #include <cstdint>
 #include <cstdlib>

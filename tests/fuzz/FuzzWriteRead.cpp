@@ -3,8 +3,8 @@
 // text back, and saving that again gives the same bytes. The first byte chooses the line break,
 // the rest are the text's code-page bytes. Also as a key: a key saved as the key dialog saves it
 // reads back as its first line.
-#include "app/CodePage.h"
-#include "document/TextFile.h"
+#include "app/core/CodePage.h"
+#include "document/core/TextFile.h"
 
 #include <cstdint>
 #include <cstdlib>

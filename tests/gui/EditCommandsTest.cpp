@@ -2,7 +2,7 @@
 #include "support/MainWindowFixture.h"
 #include "support/TextLiteral.h"
 
-#include "app/QtServices.h"
+#include "app/services/QtServices.h"
 
 #include <QDate>
 #include <QRegularExpression>

@@ -2,7 +2,7 @@
 #include "support/MainWindowFixture.h"
 #include "support/TextLiteral.h"
 
-#include "app/CodePage.h"
+#include "app/core/CodePage.h"
 
 #include <QWindow>
 

@@ -3,8 +3,8 @@
 // reads, and the files each type lists.
 #include "support/Files.h"
 
-#include "app/FileTypes.h"
-#include "app/QtServices.h"
+#include "app/core/FileTypes.h"
+#include "app/services/QtServices.h"
 #include "app/mdlMain.h"
 
 #include <QAbstractItemModel>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/MainWindowFixture.h"
 
-#include "app/FileTypes.h"
-#include "app/Utf8Compare.h"
+#include "app/core/FileTypes.h"
+#include "app/core/Utf8Compare.h"
 
 #include <QMenu>
 #include <QMenuBar>

@@ -10,7 +10,7 @@
 #include "support/FailingAllocations.h"
 #include "support/FakeSessionEnd.h"
 
-#include "app/CodePage.h"
+#include "app/core/CodePage.h"
 #include "app/EndRequests.h"
 
 #include <QElapsedTimer>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/MainWindowFixture.h"
 
-#include "app/PrintProgress.h"
-#include "app/PrintedPages.h"
-#include "app/QtPrintProgress.h"
-#include "app/QtPrinter.h"
+#include "app/services/PrintProgress.h"
+#include "app/services/PrintedPages.h"
+#include "app/services/QtPrintProgress.h"
+#include "app/services/QtPrinter.h"
 
 #include <QDir>
 #include <QElapsedTimer>

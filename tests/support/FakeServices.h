@@ -4,11 +4,11 @@
 // A double of the window and dialog services: tests script the answers of message boxes, file
 // and print dialogs, and look at what the program asked. Windows are real Qt widgets (offscreen).
 
-#include "app/Failure.h"
-#include "app/PrintProgress.h"
-#include "app/Printer.h"
-#include "app/Services.h"
-#include "cipher/mdlCrypto.h"
+#include "app/core/Failure.h"
+#include "app/services/PrintProgress.h"
+#include "app/services/Printer.h"
+#include "app/services/Services.h"
+#include "cipher/core/mdlCrypto.h"
 
 #include <gtest/gtest.h>
 

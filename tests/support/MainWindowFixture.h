@@ -8,8 +8,8 @@
 #include "app/TextBox.h"
 #include "app/frmMain.h"
 #include "app/mdlMain.h"
-#include "cipher/mdlCrypto.h"
-#include "document/TextFile.h"
+#include "cipher/core/mdlCrypto.h"
+#include "document/core/TextFile.h"
 
 #include <QAction>
 #include <QApplication>
