@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "frmMain.h"
 
-#include "app/services/CentreOnScreen.h"
+#include "app/TextBox.h"
 #include "app/core/Failure.h"
+#include "app/services/CentreOnScreen.h"
 #include "app/services/Icon.h"
 #include "app/services/ReportFailure.h"
 #include "app/services/Services.h"
-#include "app/TextBox.h"
 #include "cipher/frmKey.h"
 #include "commands/frmAbout.h"
 

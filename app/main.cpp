@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/EndRequests.h"
-#include "app/services/Icon.h"
-#include "app/services/QtServices.h"
 #include "app/Undumpable.h"
 #include "app/frmMain.h"
 #include "app/mdlMain.h"
+#include "app/services/Icon.h"
+#include "app/services/QtServices.h"
 #include "cipher/core/mdlCrypto.h"
 
 #include <QApplication>

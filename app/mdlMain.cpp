@@ -2,9 +2,9 @@
 #include "mdlMain.h"
 
 #include "app/core/Failure.h"
+#include "app/frmMain.h"
 #include "app/services/ReportFailure.h"
 #include "app/services/Services.h"
-#include "app/frmMain.h"
 #include "cipher/core/mdlCrypto.h"
 
 const QString FileTypeList = QStringLiteral(

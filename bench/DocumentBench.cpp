@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Opening, saving and the changed test on large Cyrillic documents, each beside its floor: the
 // plain work that no editor can avoid, measured in the same run.
-#include "app/core/CodePage.h"
 #include "app/TextBox.h"
+#include "app/core/CodePage.h"
 #include "cipher/core/mdlCrypto.h"
 #include "document/core/ChangedTest.h"
 #include "document/core/SavedText.h"

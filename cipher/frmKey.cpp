@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "frmKey.h"
 
-#include "app/services/CentreOnScreen.h"
+#include "app/TextBox.h"
 #include "app/core/CodePage.h"
 #include "app/core/Failure.h"
+#include "app/services/CentreOnScreen.h"
 #include "app/services/FitCaption.h"
 #include "app/services/FixedDialog.h"
 #include "app/services/ReportFailure.h"
 #include "app/services/Services.h"
-#include "app/TextBox.h"
 #include "app/services/WaitCursor.h"
 #include "cipher/core/mdlCrypto.h"
 #include "document/ChangedFileQuestion.h"

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "frmAbout.h"
 
+#include "app/frmMain.h"
 #include "app/services/CentreOnScreen.h"
 #include "app/services/FixedDialog.h"
 #include "app/services/ReportFailure.h"
 #include "app/services/Services.h"
-#include "app/frmMain.h"
 
 #include <QLabel>
 #include <QPushButton>

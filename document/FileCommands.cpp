@@ -3,15 +3,15 @@
 // and the save question they ask before a changed text would be left behind.
 #include "app/frmMain.h"
 
+#include "app/TextBox.h"
 #include "app/core/CodePage.h"
 #include "app/core/Failure.h"
 #include "app/services/ReportFailure.h"
 #include "app/services/Services.h"
-#include "app/TextBox.h"
 #include "app/services/WaitCursor.h"
 #include "document/ChangedFileQuestion.h"
-#include "document/core/ChangedTest.h"
 #include "document/InterruptedSaveQuestions.h"
+#include "document/core/ChangedTest.h"
 #include "document/core/OldContentCopy.h"
 #include "document/core/SaveFailure.h"
 #include "document/core/TextFile.h"

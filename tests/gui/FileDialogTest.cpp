@@ -4,8 +4,8 @@
 #include "support/Files.h"
 
 #include "app/core/FileTypes.h"
-#include "app/services/QtServices.h"
 #include "app/mdlMain.h"
+#include "app/services/QtServices.h"
 
 #include <QAbstractItemModel>
 #include <QComboBox>
