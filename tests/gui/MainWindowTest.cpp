@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QRandomGenerator>
 #include <QScreen>
+#include <QTimer>
 
 namespace {
 
@@ -333,4 +334,31 @@ TEST_F(MainWindow, EveryMenuShortcutReachesItsCommandFromTheEditor) {
     services.MsgBoxAnswers.push_back(MsgBoxAnswer::No);
     QTest::keyClick(&Editor(), Qt::Key_Q, Qt::ControlModifier);
     EXPECT_EQ(services.EndProgramCalls, 1);
+}
+
+// The editor's context menu: Undo and Redo, then the Правка menu's own items, the same actions.
+TEST_F(MainWindow, TheEditorsContextMenuOffersUndoRedoAndTheEditItems) {
+    TypedDocument(Path("doc.txt"), QStringLiteral("typed"));
+    QStringList seen;
+    QList<QAction*> actions;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction* action : menu->actions()) {
+            seen << (action->isSeparator() ? QStringLiteral("-") : action->text());
+            actions << action;
+        }
+        menu->close();
+    });
+    emit Editor().ContextMenuWanted(window->mapToGlobal(QPoint(10, 40)));
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("Отменить"), QStringLiteral("Повторить"),
+                                 QStringLiteral("-"), QStringLiteral("Вырезать"),
+                                 QStringLiteral("Копировать"), QStringLiteral("Вставить"),
+                                 QStringLiteral("-"), QStringLiteral("Выделить все")}));
+    ASSERT_EQ(actions.size(), 8);
+    EXPECT_TRUE(actions[0]->isEnabled()) << "there is typing to undo";
+    EXPECT_FALSE(actions[1]->isEnabled()) << "nothing to redo";
+    EXPECT_EQ(actions[3], Menu("menuCut"));
+    EXPECT_EQ(actions[7], Menu("menuSelect"));
 }
