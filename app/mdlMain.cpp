@@ -2,15 +2,11 @@
 #include "mdlMain.h"
 
 #include "app/Failure.h"
+#include "app/FileTypes.h"
 #include "app/ReportFailure.h"
 #include "app/Services.h"
 #include "app/frmMain.h"
 #include "cipher/mdlCrypto.h"
-
-const QString FileTypeList = QStringLiteral(
-    "Файлы YRN (*.yrn)|*.yrn|Текстовые файлы (*.txt)|*.txt|Текстовые файлы (*.doc)|*.doc|"
-    "Лог файлы (*.log)|*.log|Файлы конфигурации (*.ini)|*.ini|Файлы установки (*.inf)|*.inf|"
-    "Все файлы (*.*)|*.*|");
 
 std::unique_ptr<frmMain> Main(Services& services, mdlCrypto& crypto) {
     auto window = std::make_unique<frmMain>(services, crypto);
