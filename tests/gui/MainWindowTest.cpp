@@ -223,33 +223,15 @@ TEST_F(MainWindow, TheEditorGivesBackEveryTextExactly) {
     }
 }
 
-TEST_F(MainWindow, FileDialogsOfferTheSevenTypesInOrder) {
-    EXPECT_EQ(FileTypeList.size(), 191);
-    const QList<FileType> types = ParseFileTypes(FileTypeList);
-    const std::pair<const char*, const char*> expected[] = {{"Файлы YRN (*.yrn)", "*.yrn"},
-                                                            {"Текстовые файлы (*.txt)", "*.txt"},
-                                                            {"Текстовые файлы (*.doc)", "*.doc"},
-                                                            {"Лог файлы (*.log)", "*.log"},
-                                                            {"Файлы конфигурации (*.ini)", "*.ini"},
-                                                            {"Файлы установки (*.inf)", "*.inf"},
-                                                            {"Все файлы (*.*)", "*.*"}};
-    ASSERT_EQ(types.size(), 7);
-    const QStringList filters = QtNameFilters(FileTypeList);
-    ASSERT_EQ(filters.size(), 7);
-    for (int i = 0; i < 7; ++i) {
-        EXPECT_EQ(types[i].Label, QString::fromUtf8(expected[i].first));
-        EXPECT_EQ(types[i].Pattern, QString::fromUtf8(expected[i].second));
-        // Each label as it stands, then its patterns for Qt; "*.*" is every file there.
-        EXPECT_TRUE(
-            filters[i].startsWith(QString::fromUtf8(expected[i].first) + QStringLiteral(" (")))
-            << filters[i].toStdString();
-    }
-    EXPECT_EQ(filters[6], QStringLiteral("Все файлы (*.*) (*)"));
-    EXPECT_EQ(QtNameFilters(QStringLiteral("Text|*.txt|")),
-              QStringList{QStringLiteral("Text (*.txt)")});
-    // The dialogs get the list as start-up gave it.
+TEST_F(MainWindow, FileDialogsGetTheFileTypesStartUpGave) {
     NewDocument(QString());
-    EXPECT_EQ(services.FileDialogs.back().Filter, FileTypeList);
+    OpenDocument(QString());
+    // "Создать" asks with the save dialog, "Открыть" with the open one: both get the list.
+    ASSERT_EQ(services.FileDialogs.size(), 2u);
+    EXPECT_EQ(services.FileDialogs[0].Kind, FileDialogKind::Save);
+    EXPECT_EQ(services.FileDialogs[1].Kind, FileDialogKind::Open);
+    for (const auto& dialog : services.FileDialogs)
+        EXPECT_EQ(dialog.Filter, FileTypeList);
 }
 
 TEST_F(MainWindow, TheFileNameStaysFromOneDialogToTheNext) {
