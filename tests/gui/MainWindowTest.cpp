@@ -8,6 +8,12 @@
 #include <QMenuBar>
 #include <QRandomGenerator>
 #include <QScreen>
+#include <QSignalSpy>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -309,10 +315,143 @@ TEST(StartUp, AnUnusableKeyFileEndsTheProgramAfterAMessage) {
     }
 }
 
+// Each shortcut of the menu bar, pressed in the editor, runs its command: seen by what the
+// command asks of the services or does to the text. Ctrl+Q ends the program, so it goes last.
 TEST_F(MainWindow, EveryMenuShortcutReachesItsCommandFromTheEditor) {
     TypedDocument(Path("doc.txt"), QStringLiteral("typed"));
-    Editor().setFocus();
+    const auto allSelected = [&](const QString& text) {
+        Editor().SetText(text);
+        Editor().SetSelStart(0);
+        Editor().SetSelLength(int(text.size()));
+    };
+    const auto caretAtEnd = [&](const QString& text) {
+        Editor().SetText(text);
+        Editor().SetSelStart(int(text.size()));
+    };
+    const auto aboutBoxes = [] {
+        int shown = 0;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            shown += widget->inherits("frmAbout") && widget->isVisible();
+        return shown;
+    };
+    struct Command {
+        std::function<void()> before;
+        std::function<void()> check;
+    };
+    const std::map<std::string, Command> commands = {
+        {"menuNew",
+         {[&] {
+              SetSavedText(Editor().Text());
+              services.FileDialogAnswers.push_back(QString());
+          },
+          [&] {
+              ASSERT_FALSE(services.FileDialogs.empty());
+              EXPECT_EQ(services.FileDialogs.back().Kind, FileDialogKind::Save);
+              EXPECT_EQ(services.FileDialogs.back().Title, QStringLiteral("Создать"));
+          }}},
+        {"menuOpen",
+         {[&] {
+              SetSavedText(Editor().Text());
+              services.FileDialogAnswers.push_back(QString());
+          },
+          [&] {
+              ASSERT_FALSE(services.FileDialogs.empty());
+              EXPECT_EQ(services.FileDialogs.back().Kind, FileDialogKind::Open);
+              EXPECT_EQ(services.FileDialogs.back().Title, QStringLiteral("Открыть"));
+          }}},
+        {"menuSave",
+         {[&] { caretAtEnd(QStringLiteral("сохранённый")); },
+          [&] {
+              EXPECT_EQ(ReadFileBytes(Path("doc.txt")), FileBytesOf(QStringLiteral("сохранённый")));
+              EXPECT_EQ(SavedText().Text(), QStringLiteral("сохранённый"));
+          }}},
+        {"menuPrint",
+         {[&] {
+              caretAtEnd(QStringLiteral("печать"));
+              services.PrintDialogAnswers.push_back(1);
+          },
+          [&] {
+              EXPECT_EQ(services.PrintDialogTitles.size(), 1);
+              EXPECT_TRUE(services.Recorder.Calls.contains(QStringLiteral("print:печать")));
+              EXPECT_EQ(services.Recorder.Documents, 1);
+          }}},
+        {"menuCut",
+         {[&] { allSelected(QStringLiteral("вырезать")); },
+          [&] {
+              EXPECT_EQ(services.Clipboard, QStringLiteral("вырезать"));
+              EXPECT_EQ(Editor().Text(), QString());
+          }}},
+        {"menuCopy",
+         {[&] { allSelected(QStringLiteral("копия")); },
+          [&] {
+              EXPECT_EQ(services.Clipboard, QStringLiteral("копия"));
+              EXPECT_EQ(Editor().Text(), QStringLiteral("копия"));
+          }}},
+        {"menuPaste",
+         {[&] {
+              caretAtEnd(QStringLiteral("a"));
+              services.Clipboard = QStringLiteral("вставка");
+          },
+          [&] { EXPECT_EQ(Editor().Text(), QStringLiteral("aвставка")); }}},
+        {"menuSelect",
+         {[&] { caretAtEnd(QStringLiteral("всё")); },
+          [&] {
+              EXPECT_EQ(Editor().SelStart(), 0);
+              EXPECT_EQ(Editor().SelText(), QStringLiteral("всё"));
+          }}},
+        {"menuDate",
+         {[&] { caretAtEnd(QStringLiteral("d ")); },
+          [&] { EXPECT_EQ(Editor().Text(), QString(QStringLiteral("d ") + services.DateText)); }}},
+        {"menuTime",
+         {[&] { caretAtEnd(QStringLiteral("t ")); },
+          [&] { EXPECT_EQ(Editor().Text(), QString(QStringLiteral("t ") + services.TimeText)); }}},
+        {"menuAbout",
+         {[&] { ASSERT_EQ(aboutBoxes(), 0); },
+          [&] {
+              EXPECT_EQ(aboutBoxes(), 1);
+              for (QWidget* widget : QApplication::topLevelWidgets())
+                  if (widget->inherits("frmAbout"))
+                      widget->close();
+          }}},
+    };
+    const auto press = [&](const QKeySequence& shortcut) {
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        Editor().setFocus();
+        ASSERT_TRUE(Editor().hasFocus());
+        QTest::keyClick(&Editor(), shortcut[0].key(), shortcut[0].keyboardModifiers());
+    };
+    const ExpectedItem* exit = nullptr;
+    int pressed = 0;
+    for (const ExpectedMenu& menu : ExpectedMenuBar()) {
+        for (const ExpectedItem& item : menu.items) {
+            if (item.shortcut.isEmpty())
+                continue;
+            if (std::string_view(item.name) == "menuExit") {
+                exit = &item;
+                continue;
+            }
+            SCOPED_TRACE(item.name);
+            const auto command = commands.find(item.name);
+            ASSERT_NE(command, commands.end()) << "a shortcut whose effect the test does not know";
+            command->second.before();
+            const size_t messages = services.Messages.size();
+            // The editor selects all by itself as well: the item's own signal tells that the
+            // shortcut reached the command.
+            QSignalSpy triggered(Menu(item.name), &QAction::triggered);
+            press(item.shortcut);
+            EXPECT_EQ(triggered.count(), 1);
+            command->second.check();
+            EXPECT_EQ(services.Messages.size(), messages) << "no message on the way";
+            EXPECT_FALSE(services.ProgramEnded());
+            ++pressed;
+        }
+    }
+    EXPECT_EQ(pressed, int(commands.size())) << "every command of the table was pressed";
+    ASSERT_NE(exit, nullptr);
+    Editor().SetText(QStringLiteral("не сохранён"));
     services.MsgBoxAnswers.push_back(MsgBoxAnswer::No);
-    QTest::keyClick(&Editor(), Qt::Key_Q, Qt::ControlModifier);
+    press(exit->shortcut);
     EXPECT_EQ(services.EndProgramCalls, 1);
+    EXPECT_EQ(LastMessage().Title, QStringLiteral("Сохранить?"));
 }
