@@ -71,7 +71,13 @@ inline void PrintBytes(QByteArrayView bytes, std::ostream* out) {
     char hex[8];
     for (qsizetype i = 0; i < shown; ++i) {
         const auto byte = static_cast<unsigned char>(bytes[i]);
-        if (byte == '"' || byte == '\\') {
+        if (byte == '\r') {
+            *out << "\\r";
+        } else if (byte == '\n') {
+            *out << "\\n";
+        } else if (byte == '\t') {
+            *out << "\\t";
+        } else if (byte == '"' || byte == '\\') {
             *out << '\\' << char(byte);
         } else if (byte >= 0x20 && byte < 0x7F) {
             *out << char(byte);
