@@ -338,27 +338,21 @@ TEST_F(MainWindow, EveryMenuShortcutReachesItsCommandFromTheEditor) {
         std::function<void()> before;
         std::function<void()> check;
     };
+    // A file command on an unchanged document: its dialog is asked, and cancelled.
+    const auto fileDialog = [&](FileDialogKind kind, const QString& title) {
+        return Command{[&] {
+                           SetSavedText(Editor().Text());
+                           services.FileDialogAnswers.push_back(QString());
+                       },
+                       [&, kind, title] {
+                           ASSERT_FALSE(services.FileDialogs.empty());
+                           EXPECT_EQ(services.FileDialogs.back().Kind, kind);
+                           EXPECT_EQ(services.FileDialogs.back().Title, title);
+                       }};
+    };
     const std::map<std::string, Command> commands = {
-        {"menuNew",
-         {[&] {
-              SetSavedText(Editor().Text());
-              services.FileDialogAnswers.push_back(QString());
-          },
-          [&] {
-              ASSERT_FALSE(services.FileDialogs.empty());
-              EXPECT_EQ(services.FileDialogs.back().Kind, FileDialogKind::Save);
-              EXPECT_EQ(services.FileDialogs.back().Title, QStringLiteral("Создать"));
-          }}},
-        {"menuOpen",
-         {[&] {
-              SetSavedText(Editor().Text());
-              services.FileDialogAnswers.push_back(QString());
-          },
-          [&] {
-              ASSERT_FALSE(services.FileDialogs.empty());
-              EXPECT_EQ(services.FileDialogs.back().Kind, FileDialogKind::Open);
-              EXPECT_EQ(services.FileDialogs.back().Title, QStringLiteral("Открыть"));
-          }}},
+        {"menuNew", fileDialog(FileDialogKind::Save, QStringLiteral("Создать"))},
+        {"menuOpen", fileDialog(FileDialogKind::Open, QStringLiteral("Открыть"))},
         {"menuSave",
          {[&] { caretAtEnd(QStringLiteral("сохранённый")); },
           [&] {
