@@ -2,15 +2,11 @@
 #include "mdlMain.h"
 
 #include "app/core/Failure.h"
+#include "app/core/FileTypes.h"
 #include "app/frmMain.h"
 #include "app/services/ReportFailure.h"
 #include "app/services/Services.h"
 #include "cipher/core/mdlCrypto.h"
-
-const QString FileTypeList = QStringLiteral(
-    "Файлы YRN (*.yrn)|*.yrn|Текстовые файлы (*.txt)|*.txt|Текстовые файлы (*.doc)|*.doc|"
-    "Лог файлы (*.log)|*.log|Файлы конфигурации (*.ini)|*.ini|Файлы установки (*.inf)|*.inf|"
-    "Все файлы (*.*)|*.*|");
 
 std::unique_ptr<frmMain> Main(Services& services, mdlCrypto& crypto) {
     auto window = std::make_unique<frmMain>(services, crypto);

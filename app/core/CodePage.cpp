@@ -52,10 +52,6 @@ char16_t CharOf(unsigned char byte) {
     return byte < 0x80 ? char16_t(byte) : UpperHalf[byte - 0x80];
 }
 
-bool Holds(char16_t ch) {
-    return Reverse().byteOf[ch] >= 0;
-}
-
 qsizetype FromTextInto(QStringView text, std::span<char> out) {
     Q_ASSERT(std::size_t(text.size()) <= out.size());
     const auto& rev = Reverse().byteOf;

@@ -21,10 +21,6 @@ inline constexpr char Unrepresentable = '?';
 // The character that a code-page byte stands for.
 char16_t CharOf(unsigned char byte);
 
-// Whether a 16-bit character has a byte in the code page. For tests: the program asks
-// FirstUnrepresentable instead.
-bool Holds(char16_t ch);
-
 // Text to code-page bytes, one byte per 16-bit character; a character without a byte becomes "?".
 QByteArray FromText(QStringView text);
 // The same into memory of the caller's, which has room for text.size() bytes: for a secret that

@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FileTypes.h"
 
+const QString FileTypeList = QStringLiteral(
+    "Файлы YRN (*.yrn)|*.yrn|Текстовые файлы (*.txt)|*.txt|Текстовые файлы (*.doc)|*.doc|"
+    "Лог файлы (*.log)|*.log|Файлы конфигурации (*.ini)|*.ini|Файлы установки (*.inf)|*.inf|"
+    "Все файлы (*.*)|*.*|");
+
 namespace {
 
 // A type's patterns, "*.txt;*.doc", as Qt reads them: separated by spaces. "*.*" has always

@@ -11,6 +11,9 @@ struct FileType {
     QString Pattern;
 };
 
+// The file types that the open and save dialogs offer, the YRN type first.
+extern const QString FileTypeList;
+
 // The pairs of a "|" list, in order; a trailing "|" ends the list and a half pair is dropped.
 QList<FileType> ParseFileTypes(const QString& filter);
 

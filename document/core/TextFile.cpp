@@ -171,10 +171,6 @@ qsizetype TextEndOfFileBytes(QByteArrayView bytes) {
     return end;
 }
 
-QString TextOfFileBytes(QByteArrayView bytes) {
-    return CodePage::ToText(bytes.first(TextEndOfFileBytes(bytes)));
-}
-
 QString FirstLineOfBytes(QByteArrayView bytes) {
     const qsizetype cr = bytes.indexOf('\r');
     return CodePage::ToText(cr < 0 ? bytes : bytes.first(cr));
@@ -236,10 +232,6 @@ DocumentFile ReadDocumentFile(const QString& path, BusyIndicator* busy) {
 
 QByteArray ReadDocumentBytes(const QString& path, BusyIndicator* busy) {
     return ReadDocumentFile(path, busy).Bytes;
-}
-
-QString ReadTextFile(const QString& path, BusyIndicator* busy) {
-    return CodePage::ToText(ReadDocumentBytes(path, busy));
 }
 
 QString ReadFirstLine(const QString& path, BusyIndicator* busy, qsizetype maxBytes,

@@ -49,11 +49,6 @@ LineBreak FinalLineBreakOf(QByteArrayView bytes);
 // Where a document file's text ends: before the one line break at its very end, if any.
 qsizetype TextEndOfFileBytes(QByteArrayView bytes);
 
-// The text that a document file's bytes stand for: the content without the one line break at its
-// very end (CR LF, or else a lone LF or CR), converted by the code page. For tests: the program
-// reads a DocumentFile.
-QString TextOfFileBytes(QByteArrayView bytes);
-
 // The first line of a file's bytes: up to the first CR or the end, converted by the code page.
 // An LF that no CR precedes stays in the line.
 QString FirstLineOfBytes(QByteArrayView bytes);
@@ -70,10 +65,7 @@ FileStamp WriteTextFile(const QString& path, const EncodedText& encoded, BusyInd
                         NewFileAccess access = NewFileAccess::Default);
 
 // Reads a document file: a regular file whose text, without the line break that ends it, is at
-// most DocumentByteLimit(). Throws Failure. For tests and benchmarks: the program reads a
-// DocumentFile.
-QString ReadTextFile(const QString& path, BusyIndicator* busy);
-// The same, as the code-page bytes of the text.
+// most DocumentByteLimit(). Gives the code-page bytes of the text.
 QByteArray ReadDocumentBytes(const QString& path, BusyIndicator* busy);
 // The same, with the line break that ended the file and its stamp as it was read.
 DocumentFile ReadDocumentFile(const QString& path, BusyIndicator* busy);

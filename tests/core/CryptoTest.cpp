@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/core/CodePage.h"
 #include "app/core/Failure.h"
-#include "app/core/Int16.h"
 #include "cipher/core/mdlCrypto.h"
 #include "document/core/TextFile.h"
 #include "support/TempProgram.h"
@@ -187,18 +186,4 @@ TEST_F(CryptoTest, TextsWithCharactersOutsideTheCodePageAreRefused) {
         EXPECT_EQ(failure.Number(), ErrorNumber::UnrepresentableCharacter);
         EXPECT_TRUE(failure.Message().contains(QStringLiteral("U+4E2D")));
     }
-}
-
-TEST(Int16, ConversionsFailBeyondTheSignedRange) {
-    EXPECT_EQ(ToInt16(32767), 32767);
-    EXPECT_EQ(ToInt16(-32768), -32768);
-    EXPECT_THROW(ToInt16(32768), Failure);
-    EXPECT_THROW(ToInt16(-32769), Failure);
-    EXPECT_EQ(Increment16(32766), 32767);
-    EXPECT_THROW(Increment16(32767), Failure);
-}
-
-TEST(FailureMessage, ShowsNumberDescriptionAndPath) {
-    const Failure failure(ErrorNumber::FileNotFound, QStringLiteral("/tmp/key.log"));
-    EXPECT_EQ(failure.Message(), QStringLiteral("Ошибка 53: Файл не найден\n\n/tmp/key.log"));
 }

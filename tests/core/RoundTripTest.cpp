@@ -6,6 +6,7 @@
 #include "cipher/core/mdlCrypto.h"
 #include "document/core/TextFile.h"
 
+#include "support/DocumentText.h"
 #include "support/Files.h"
 #include "support/TempProgram.h"
 
@@ -64,7 +65,7 @@ TEST(RoundTrip, EveryTextWithEveryLineBreakReadsBackAsItself) {
     const int texts = ForEachText(6, [&](const QString& text) {
         for (LineBreak ending : Breaks) {
             const QByteArray file = FileBytesOf(text, ending);
-            const QString back = TextOfFileBytes(file);
+            const QString back = DocumentTextOf(file);
             // An unedited file saves back byte for byte with the line break it was read with.
             const QByteArray again = FileBytesOf(back, FinalLineBreakOf(file));
             if (back != text || again != file) {

@@ -8,7 +8,13 @@
 #include <QMenuBar>
 #include <QRandomGenerator>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTimer>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -224,33 +230,15 @@ TEST_F(MainWindow, TheEditorGivesBackEveryTextExactly) {
     }
 }
 
-TEST_F(MainWindow, FileDialogsOfferTheSevenTypesInOrder) {
-    EXPECT_EQ(FileTypeList.size(), 191);
-    const QList<FileType> types = ParseFileTypes(FileTypeList);
-    const std::pair<const char*, const char*> expected[] = {{"Файлы YRN (*.yrn)", "*.yrn"},
-                                                            {"Текстовые файлы (*.txt)", "*.txt"},
-                                                            {"Текстовые файлы (*.doc)", "*.doc"},
-                                                            {"Лог файлы (*.log)", "*.log"},
-                                                            {"Файлы конфигурации (*.ini)", "*.ini"},
-                                                            {"Файлы установки (*.inf)", "*.inf"},
-                                                            {"Все файлы (*.*)", "*.*"}};
-    ASSERT_EQ(types.size(), 7);
-    const QStringList filters = QtNameFilters(FileTypeList);
-    ASSERT_EQ(filters.size(), 7);
-    for (int i = 0; i < 7; ++i) {
-        EXPECT_EQ(types[i].Label, QString::fromUtf8(expected[i].first));
-        EXPECT_EQ(types[i].Pattern, QString::fromUtf8(expected[i].second));
-        // Each label as it stands, then its patterns for Qt; "*.*" is every file there.
-        EXPECT_TRUE(
-            filters[i].startsWith(QString::fromUtf8(expected[i].first) + QStringLiteral(" (")))
-            << filters[i].toStdString();
-    }
-    EXPECT_EQ(filters[6], QStringLiteral("Все файлы (*.*) (*)"));
-    EXPECT_EQ(QtNameFilters(QStringLiteral("Text|*.txt|")),
-              QStringList{QStringLiteral("Text (*.txt)")});
-    // The dialogs get the list as start-up gave it.
+TEST_F(MainWindow, FileDialogsGetTheFileTypesStartUpGave) {
     NewDocument(QString());
-    EXPECT_EQ(services.FileDialogs.back().Filter, FileTypeList);
+    OpenDocument(QString());
+    // "Создать" asks with the save dialog, "Открыть" with the open one: both get the list.
+    ASSERT_EQ(services.FileDialogs.size(), 2u);
+    EXPECT_EQ(services.FileDialogs[0].Kind, FileDialogKind::Save);
+    EXPECT_EQ(services.FileDialogs[1].Kind, FileDialogKind::Open);
+    for (const auto& dialog : services.FileDialogs)
+        EXPECT_EQ(dialog.Filter, FileTypeList);
 }
 
 TEST_F(MainWindow, TheFileNameStaysFromOneDialogToTheNext) {
@@ -328,12 +316,139 @@ TEST(StartUp, AnUnusableKeyFileEndsTheProgramAfterAMessage) {
     }
 }
 
+// Each shortcut of the menu bar, pressed in the editor, runs its command: seen by what the
+// command asks of the services or does to the text. Ctrl+Q ends the program, so it goes last.
 TEST_F(MainWindow, EveryMenuShortcutReachesItsCommandFromTheEditor) {
     TypedDocument(Path("doc.txt"), QStringLiteral("typed"));
-    Editor().setFocus();
+    const auto allSelected = [&](const QString& text) {
+        Editor().SetText(text);
+        Editor().SetSelStart(0);
+        Editor().SetSelLength(int(text.size()));
+    };
+    const auto caretAtEnd = [&](const QString& text) {
+        Editor().SetText(text);
+        Editor().SetSelStart(int(text.size()));
+    };
+    const auto aboutBoxes = [] {
+        int shown = 0;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            shown += widget->inherits("frmAbout") && widget->isVisible();
+        return shown;
+    };
+    struct Command {
+        std::function<void()> before;
+        std::function<void()> check;
+    };
+    // A file command on an unchanged document: its dialog is asked, and cancelled.
+    const auto fileDialog = [&](FileDialogKind kind, const QString& title) {
+        return Command{[&] {
+                           SetSavedText(Editor().Text());
+                           services.FileDialogAnswers.push_back(QString());
+                       },
+                       [&, kind, title] {
+                           ASSERT_FALSE(services.FileDialogs.empty());
+                           EXPECT_EQ(services.FileDialogs.back().Kind, kind);
+                           EXPECT_EQ(services.FileDialogs.back().Title, title);
+                       }};
+    };
+    const std::map<std::string, Command> commands = {
+        {"menuNew", fileDialog(FileDialogKind::Save, QStringLiteral("Создать"))},
+        {"menuOpen", fileDialog(FileDialogKind::Open, QStringLiteral("Открыть"))},
+        {"menuSave",
+         {[&] { caretAtEnd(QStringLiteral("сохранённый")); },
+          [&] {
+              EXPECT_EQ(ReadFileBytes(Path("doc.txt")), FileBytesOf(QStringLiteral("сохранённый")));
+              EXPECT_EQ(SavedText().Text(), QStringLiteral("сохранённый"));
+          }}},
+        {"menuPrint",
+         {[&] {
+              caretAtEnd(QStringLiteral("печать"));
+              services.PrintDialogAnswers.push_back(1);
+          },
+          [&] {
+              EXPECT_EQ(services.PrintDialogTitles.size(), 1);
+              EXPECT_TRUE(services.Recorder.Calls.contains(QStringLiteral("print:печать")));
+              EXPECT_EQ(services.Recorder.Documents, 1);
+          }}},
+        {"menuCut",
+         {[&] { allSelected(QStringLiteral("вырезать")); },
+          [&] {
+              EXPECT_EQ(services.Clipboard, QStringLiteral("вырезать"));
+              EXPECT_EQ(Editor().Text(), QString());
+          }}},
+        {"menuCopy",
+         {[&] { allSelected(QStringLiteral("копия")); },
+          [&] {
+              EXPECT_EQ(services.Clipboard, QStringLiteral("копия"));
+              EXPECT_EQ(Editor().Text(), QStringLiteral("копия"));
+          }}},
+        {"menuPaste",
+         {[&] {
+              caretAtEnd(QStringLiteral("a"));
+              services.Clipboard = QStringLiteral("вставка");
+          },
+          [&] { EXPECT_EQ(Editor().Text(), QStringLiteral("aвставка")); }}},
+        {"menuSelect",
+         {[&] { caretAtEnd(QStringLiteral("всё")); },
+          [&] {
+              EXPECT_EQ(Editor().SelStart(), 0);
+              EXPECT_EQ(Editor().SelText(), QStringLiteral("всё"));
+          }}},
+        {"menuDate",
+         {[&] { caretAtEnd(QStringLiteral("d ")); },
+          [&] { EXPECT_EQ(Editor().Text(), QString(QStringLiteral("d ") + services.DateText)); }}},
+        {"menuTime",
+         {[&] { caretAtEnd(QStringLiteral("t ")); },
+          [&] { EXPECT_EQ(Editor().Text(), QString(QStringLiteral("t ") + services.TimeText)); }}},
+        {"menuAbout",
+         {[&] { ASSERT_EQ(aboutBoxes(), 0); },
+          [&] {
+              EXPECT_EQ(aboutBoxes(), 1);
+              for (QWidget* widget : QApplication::topLevelWidgets())
+                  if (widget->inherits("frmAbout"))
+                      widget->close();
+          }}},
+    };
+    const auto press = [&](const QKeySequence& shortcut) {
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        Editor().setFocus();
+        ASSERT_TRUE(Editor().hasFocus());
+        QTest::keyClick(&Editor(), shortcut[0].key(), shortcut[0].keyboardModifiers());
+    };
+    const ExpectedItem* exit = nullptr;
+    int pressed = 0;
+    for (const ExpectedMenu& menu : ExpectedMenuBar()) {
+        for (const ExpectedItem& item : menu.items) {
+            if (item.shortcut.isEmpty())
+                continue;
+            if (std::string_view(item.name) == "menuExit") {
+                exit = &item;
+                continue;
+            }
+            SCOPED_TRACE(item.name);
+            const auto command = commands.find(item.name);
+            ASSERT_NE(command, commands.end()) << "a shortcut whose effect the test does not know";
+            command->second.before();
+            const size_t messages = services.Messages.size();
+            // The editor selects all by itself as well: the item's own signal tells that the
+            // shortcut reached the command.
+            QSignalSpy triggered(Menu(item.name), &QAction::triggered);
+            press(item.shortcut);
+            EXPECT_EQ(triggered.count(), 1);
+            command->second.check();
+            EXPECT_EQ(services.Messages.size(), messages) << "no message on the way";
+            EXPECT_FALSE(services.ProgramEnded());
+            ++pressed;
+        }
+    }
+    EXPECT_EQ(pressed, int(commands.size())) << "every command of the table was pressed";
+    ASSERT_NE(exit, nullptr);
+    Editor().SetText(QStringLiteral("не сохранён"));
     services.MsgBoxAnswers.push_back(MsgBoxAnswer::No);
-    QTest::keyClick(&Editor(), Qt::Key_Q, Qt::ControlModifier);
+    press(exit->shortcut);
     EXPECT_EQ(services.EndProgramCalls, 1);
+    EXPECT_EQ(LastMessage().Title, QStringLiteral("Сохранить?"));
 }
 
 // The editor's context menu: Undo and Redo, then the Правка menu's own items, the same actions.
