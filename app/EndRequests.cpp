@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "EndRequests.h"
 
-#include "app/ReportFailure.h"
 #include "app/frmMain.h"
+#include "app/services/ReportFailure.h"
 
 #include <QApplication>
 #include <QDialog>

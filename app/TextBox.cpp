@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TextBox.h"
 
-#include "app/ReportFailure.h"
+#include "app/services/ReportFailure.h"
 
 #include <ILoader.h>
 #include <Qsci/qscicommand.h>

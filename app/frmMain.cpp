@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "frmMain.h"
 
-#include "app/CentreOnScreen.h"
-#include "app/Failure.h"
-#include "app/Icon.h"
-#include "app/ReportFailure.h"
-#include "app/Services.h"
 #include "app/TextBox.h"
+#include "app/core/Failure.h"
+#include "app/services/CentreOnScreen.h"
+#include "app/services/Icon.h"
+#include "app/services/ReportFailure.h"
+#include "app/services/Services.h"
 #include "cipher/frmKey.h"
 #include "commands/frmAbout.h"
 
@@ -24,46 +24,46 @@ constexpr QKeyCombination None{};
 
 std::span<const frmMain::MenuRow> frmMain::MenuTable() {
     static const MenuRow rows[] = {
-        {&frmMain::menuFile, "menuFile", nullptr, u"Файл", None, MenuEnabled::AtStart, nullptr},
+        {&frmMain::menuFile, "menuFile", nullptr, u"Файл", None, EnabledFrom::Start, nullptr},
         {&frmMain::menuNew, "menuNew", &frmMain::menuFile, u"Создать", Qt::CTRL | Qt::Key_N,
-         MenuEnabled::AtStart, &frmMain::menuNew_Click},
+         EnabledFrom::Start, &frmMain::menuNew_Click},
         {&frmMain::menuOpen, "menuOpen", &frmMain::menuFile, u"Открыть", Qt::CTRL | Qt::Key_O,
-         MenuEnabled::AtStart, &frmMain::menuOpen_Click},
+         EnabledFrom::Start, &frmMain::menuOpen_Click},
         {&frmMain::menuSave, "menuSave", &frmMain::menuFile, u"Сохранить", Qt::CTRL | Qt::Key_S,
-         MenuEnabled::WithDocument, &frmMain::menuSave_Click},
+         EnabledFrom::FirstDocument, &frmMain::menuSave_Click},
         {&frmMain::menuSaveAs, "menuSaveAs", &frmMain::menuFile, u"Сохранить как...", None,
-         MenuEnabled::WithDocument, &frmMain::menuSaveAs_Click},
-        {nullptr, "menuSeparx", &frmMain::menuFile, u"-", None, MenuEnabled::AtStart, nullptr},
+         EnabledFrom::FirstDocument, &frmMain::menuSaveAs_Click},
+        {nullptr, "menuSeparx", &frmMain::menuFile, u"-", None, EnabledFrom::Start, nullptr},
         {&frmMain::menuPrint, "menuPrint", &frmMain::menuFile, u"Печать", Qt::CTRL | Qt::Key_P,
-         MenuEnabled::WithDocument, &frmMain::menuPrint_Click},
-        {nullptr, "menuSepary", &frmMain::menuFile, u"-", None, MenuEnabled::AtStart, nullptr},
+         EnabledFrom::FirstDocument, &frmMain::menuPrint_Click},
+        {nullptr, "menuSepary", &frmMain::menuFile, u"-", None, EnabledFrom::Start, nullptr},
         {&frmMain::menuExit, "menuExit", &frmMain::menuFile, u"Выход", Qt::CTRL | Qt::Key_Q,
-         MenuEnabled::AtStart, &frmMain::menuExit_Click},
-        {&frmMain::menuEdit, "menuEdit", nullptr, u"Правка", None, MenuEnabled::WithDocument,
+         EnabledFrom::Start, &frmMain::menuExit_Click},
+        {&frmMain::menuEdit, "menuEdit", nullptr, u"Правка", None, EnabledFrom::FirstDocument,
          nullptr},
         {&frmMain::menuCut, "menuCut", &frmMain::menuEdit, u"Вырезать", Qt::CTRL | Qt::Key_X,
-         MenuEnabled::AtStart, &frmMain::menuCut_Click},
+         EnabledFrom::Start, &frmMain::menuCut_Click},
         {&frmMain::menuCopy, "menuCopy", &frmMain::menuEdit, u"Копировать", Qt::CTRL | Qt::Key_C,
-         MenuEnabled::AtStart, &frmMain::menuCopy_Click},
+         EnabledFrom::Start, &frmMain::menuCopy_Click},
         {&frmMain::menuPaste, "menuPaste", &frmMain::menuEdit, u"Вставить", Qt::CTRL | Qt::Key_V,
-         MenuEnabled::AtStart, &frmMain::menuPaste_Click},
-        {nullptr, "menuSepar2", &frmMain::menuEdit, u"-", None, MenuEnabled::AtStart, nullptr},
+         EnabledFrom::Start, &frmMain::menuPaste_Click},
+        {nullptr, "menuSepar2", &frmMain::menuEdit, u"-", None, EnabledFrom::Start, nullptr},
         {&frmMain::menuSelect, "menuSelect", &frmMain::menuEdit, u"Выделить все",
-         Qt::CTRL | Qt::Key_A, MenuEnabled::AtStart, &frmMain::menuSelect_Click},
-        {&frmMain::menuPasted, "menuPasted", nullptr, u"Вставка", None, MenuEnabled::WithDocument,
+         Qt::CTRL | Qt::Key_A, EnabledFrom::Start, &frmMain::menuSelect_Click},
+        {&frmMain::menuPasted, "menuPasted", nullptr, u"Вставка", None, EnabledFrom::FirstDocument,
          nullptr},
         {&frmMain::menuDate, "menuDate", &frmMain::menuPasted, u"Дата", Qt::CTRL | Qt::Key_D,
-         MenuEnabled::AtStart, &frmMain::menuDate_Click},
+         EnabledFrom::Start, &frmMain::menuDate_Click},
         {&frmMain::menuTime, "menuTime", &frmMain::menuPasted, u"Время", Qt::CTRL | Qt::Key_T,
-         MenuEnabled::AtStart, &frmMain::menuTime_Click},
-        {&frmMain::menuCrypto, "menuCrypto", nullptr, u"Шифр", None, MenuEnabled::AtStart, nullptr},
+         EnabledFrom::Start, &frmMain::menuTime_Click},
+        {&frmMain::menuCrypto, "menuCrypto", nullptr, u"Шифр", None, EnabledFrom::Start, nullptr},
         {&frmMain::menuCrypt, "menuCrypt", &frmMain::menuCrypto, u"Зашифровать / расшифровать",
-         None, MenuEnabled::WithDocument, &frmMain::menuCrypt_Click},
-        {&frmMain::menuKey, "menuKey", &frmMain::menuCrypto, u"Ключ", None, MenuEnabled::AtStart,
+         None, EnabledFrom::FirstDocument, &frmMain::menuCrypt_Click},
+        {&frmMain::menuKey, "menuKey", &frmMain::menuCrypto, u"Ключ", None, EnabledFrom::Start,
          &frmMain::menuKey_Click},
-        {&frmMain::menuHelp, "menuHelp", nullptr, u"Справка", None, MenuEnabled::AtStart, nullptr},
+        {&frmMain::menuHelp, "menuHelp", nullptr, u"Справка", None, EnabledFrom::Start, nullptr},
         {&frmMain::menuAbout, "menuAbout", &frmMain::menuHelp, u"О программе",
-         QKeyCombination(Qt::Key_F1), MenuEnabled::AtStart, &frmMain::menuAbout_Click},
+         QKeyCombination(Qt::Key_F1), EnabledFrom::Start, &frmMain::menuAbout_Click},
     };
     return rows;
 }
@@ -118,7 +118,7 @@ void frmMain::BuildMenus() {
             // The menu owns its shortcuts; the editor must not take them first.
             txtFile->ReleaseKey(row.Shortcut);
         }
-        action->setEnabled(row.Enabled == MenuEnabled::AtStart);
+        action->setEnabled(row.Enabled == EnabledFrom::Start);
         if (row.Click) {
             const auto click = row.Click;
             connect(action, &QAction::triggered, this, [this, click] { Run(click); });
@@ -126,6 +126,12 @@ void frmMain::BuildMenus() {
         if (row.Item)
             this->*row.Item = action;
     }
+}
+
+void frmMain::EnableDocumentMenus() {
+    for (const MenuRow& row : MenuTable())
+        if (row.Enabled == EnabledFrom::FirstDocument)
+            (this->*row.Item)->setEnabled(true);
 }
 
 void frmMain::Run(void (frmMain::*command)()) {
@@ -192,11 +198,15 @@ void frmMain::ShowEditorMenu(const QPoint& globalPos) {
                                        ReportingSlot(services_, txtFile, &TextBox::redo));
         redo->setEnabled(txtFile->isRedoAvailable());
         menu.addSeparator();
-        menu.addAction(menuCut);
-        menu.addAction(menuCopy);
-        menu.addAction(menuPaste);
-        menu.addSeparator();
-        menu.addAction(menuSelect);
+        // Then the Правка menu's own items, as it shows them.
+        for (const MenuRow& row : MenuTable()) {
+            if (row.Parent != &frmMain::menuEdit)
+                continue;
+            if (row.Item)
+                menu.addAction(this->*row.Item);
+            else
+                menu.addSeparator();
+        }
         menu.exec(globalPos);
     });
 }

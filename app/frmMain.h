@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "app/CommonDialog.h"
-#include "document/SavedText.h"
-#include "document/TextFile.h"
+#include "app/services/CommonDialog.h"
+#include "document/core/Document.h"
+#include "document/core/TextFile.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -32,21 +32,6 @@ class frmMain final : public QMainWindow {
     frmMain(const frmMain&) = delete;
     frmMain& operator=(const frmMain&) = delete;
 
-    // Whether a menu item can be chosen from the start, or once a document exists.
-    enum class MenuEnabled { AtStart, WithDocument };
-    // One row of the menu bar, top to bottom as the user sees it. A caption "-" is a separator,
-    // which has a name but no member.
-    struct MenuRow {
-        QAction* frmMain::*Item;
-        const char* Name;
-        QAction* frmMain::*Parent; // nullptr: a menu on the menu bar
-        const char16_t* Caption;
-        QKeyCombination Shortcut;
-        MenuEnabled Enabled;
-        void (frmMain::*Click)();
-    };
-    static std::span<const MenuRow> MenuTable();
-
     // The file types that the open and save dialogs offer ("label|pattern|...").
     void SetFileTypes(const QString& filter) { CommonDialog1.Filter = filter; }
 
@@ -72,15 +57,25 @@ class frmMain final : public QMainWindow {
     CommonDialog CommonDialog1;
     CommonDialog CommonDialog2;
 
-    // The document: the path of its file and the text last written to or read from it, the line
-    // break that ends the file, and the file as it was then.
-    QString DocumentPath;
-    SavedTextStore SavedText;
-    LineBreak DocumentLineBreak = LineBreak::CrLf;
-    FileStamp DocumentStamp;
-    // The copies of old content that an interrupted save of the file left, when the editor's text
-    // came from one of them: removed once the text is saved.
-    QStringList InterruptedCopies;
+    // The document: its file's path (DocumentPath), the text last written to or read from it
+    // (SavedText), the line break that ends the file, and the file as it was then.
+    Document Doc;
+
+    // Whether a menu item is enabled from the start, or only once there is a document. A whole
+    // menu disabled at the start (Правка, Вставка) has its items enabled within it.
+    enum class EnabledFrom { Start, FirstDocument };
+    // One row of the menu bar, top to bottom as the user sees it. A caption "-" is a separator,
+    // which has a name but no member.
+    struct MenuRow {
+        QAction* frmMain::*Item;
+        const char* Name;
+        QAction* frmMain::*Parent; // nullptr: a menu on the menu bar
+        const char16_t* Caption;
+        QKeyCombination Shortcut;
+        EnabledFrom Enabled;
+        void (frmMain::*Click)();
+    };
+    static std::span<const MenuRow> MenuTable();
 
     // The menu bar. Top-level menus are their menu actions.
     QAction* menuFile = nullptr;
@@ -133,16 +128,22 @@ class frmMain final : public QMainWindow {
     // The document's file commands.
     void ApplyCaption();
     void ShowEditor();
+    // Enables the items that need a document.
     void EnableDocumentMenus();
-    // After a successful New, Open or Save As: `path`, as written or read (`stamp`), is the
-    // document's file, the caption says so, the editor is shown and the document menus enabled.
-    void UseDocumentFile(const QString& path, const FileStamp& stamp);
+    // After a file was written or read: it is the document's file holding `saved`, the editor's
+    // text is marked as saved, and the caption says so.
+    void SetDocument(const QString& path, SavedTextStore saved, LineBreak ending,
+                     const FileStamp& stamp);
+    // The same after a successful New, Open or Save As, which also show the editor and enable
+    // the document menus.
+    void UseDocumentFile(const QString& path, SavedTextStore saved, LineBreak ending,
+                         const FileStamp& stamp);
     // The save question before a changed text would be left; false when the command must stop.
     bool AskSaveBeforeLeaving();
     // Saves the editor text to DocumentPath; false, after a message, when it was not saved.
     bool TrySaveDocument();
     // Whether the text may be saved: asks first when it holds characters the file cannot hold.
-    bool ConfirmCodePageLoss(const QString& text);
+    bool ConfirmCodePageLoss(const QString& text, const EncodedText& encoded);
     // Whether a file read may be opened: asks first when it looks like UTF-8, not Windows-1251.
     bool ConfirmForeignEncoding(const QString& path, QByteArrayView bytes);
     // Whether Save may write over the document's file: asks first when another program changed
@@ -153,13 +154,14 @@ class frmMain final : public QMainWindow {
     // Writes a document file, after asking when an interrupted save left copies of its old
     // content that are not `known`; the stamp of the file written, or nothing, after a message,
     // when it was not written.
-    std::optional<FileStamp> WriteDocument(const QString& path, const QString& text,
-                                           LineBreak ending, const QStringList& known);
-    // Writes the editor's text, taken once by the caller, to DocumentPath. Throws Failure.
-    void SaveDocument(const QString& text);
+    std::optional<FileStamp> WriteDocument(const QString& path, const EncodedText& encoded,
+                                           const QStringList& known);
+    // Writes the editor's text, taken and encoded once by the caller, to DocumentPath. Throws
+    // Failure.
+    void SaveDocument(const QString& text, const EncodedText& encoded);
     void OpenDocument();
     void NewDocument();
-    void SaveDocumentAs(const QString& text);
+    void SaveDocumentAs(const QString& text, const EncodedText& encoded);
     // Ends the program, after the save question; false when a failed save cancelled the end.
     bool ExitProgram();
     void PrintDocument();

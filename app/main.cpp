@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/EndRequests.h"
-#include "app/Icon.h"
-#include "app/QtServices.h"
 #include "app/Undumpable.h"
 #include "app/frmMain.h"
 #include "app/mdlMain.h"
-#include "cipher/mdlCrypto.h"
+#include "app/services/Icon.h"
+#include "app/services/QtServices.h"
+#include "cipher/core/mdlCrypto.h"
 #include "yrn_version.h"
 
 #include <QApplication>

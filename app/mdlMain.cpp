@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "mdlMain.h"
 
-#include "app/Failure.h"
-#include "app/ReportFailure.h"
-#include "app/Services.h"
+#include "app/core/Failure.h"
+#include "app/core/FileTypes.h"
 #include "app/frmMain.h"
-#include "cipher/mdlCrypto.h"
+#include "app/services/ReportFailure.h"
+#include "app/services/Services.h"
+#include "cipher/core/mdlCrypto.h"
 
 #include <QFile>
 
@@ -13,11 +14,6 @@
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-const QString FileTypeList = QStringLiteral(
-    "Файлы YRN (*.yrn)|*.yrn|Текстовые файлы (*.txt)|*.txt|Текстовые файлы (*.doc)|*.doc|"
-    "Лог файлы (*.log)|*.log|Файлы конфигурации (*.ini)|*.ini|Файлы установки (*.inf)|*.inf|"
-    "Все файлы (*.*)|*.*|");
 
 namespace {
 

@@ -9,9 +9,6 @@ class Services;
 class frmMain;
 class mdlCrypto;
 
-// The file types that the open and save dialogs offer, the YRN type first.
-extern const QString FileTypeList;
-
 // Start-up: shows the main window, gives the file dialog its file types and builds the key
 // table. When the key file is unusable the failure is shown and the program ends (the services
 // then report ProgramEnded).

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Opening, saving and the changed test on large Cyrillic documents, each beside its floor: the
 // plain work that no editor can avoid, measured in the same run.
-#include "app/CodePage.h"
 #include "app/TextBox.h"
-#include "cipher/mdlCrypto.h"
-#include "document/ChangedTest.h"
-#include "document/SavedText.h"
-#include "document/TextFile.h"
+#include "app/core/CodePage.h"
+#include "cipher/core/mdlCrypto.h"
+#include "document/core/ChangedTest.h"
+#include "document/core/SavedText.h"
+#include "document/core/TextFile.h"
+#include "support/DocumentText.h"
 #include "support/TempProgram.h"
 
 #include <benchmark/benchmark.h>
@@ -74,7 +75,7 @@ void BM_OpenDocument(benchmark::State& state) {
 BENCHMARK(BM_OpenDocument)->Apply(Sizes);
 
 void BM_SaveFloor(benchmark::State& state) {
-    const QString text = ReadTextFile(CyrillicFile(int(state.range(0))), nullptr);
+    const QString text = ReadDocumentText(CyrillicFile(int(state.range(0))), nullptr);
     const QString out = Folder().filePath(QStringLiteral("floor.txt"));
     for (auto _ : state) {
         QFile file(out);
@@ -86,7 +87,7 @@ void BM_SaveFloor(benchmark::State& state) {
 BENCHMARK(BM_SaveFloor)->Apply(Sizes);
 
 void BM_SaveDocument(benchmark::State& state) {
-    const QString text = ReadTextFile(CyrillicFile(int(state.range(0))), nullptr);
+    const QString text = ReadDocumentText(CyrillicFile(int(state.range(0))), nullptr);
     const QString out = Folder().filePath(QStringLiteral("saved.txt"));
     for (auto _ : state)
         WriteTextFile(out, text, nullptr);
@@ -95,8 +96,8 @@ void BM_SaveDocument(benchmark::State& state) {
 BENCHMARK(BM_SaveDocument)->Apply(Sizes);
 
 void BM_ChangedTestFloor(benchmark::State& state) {
-    const QString a = ReadTextFile(CyrillicFile(int(state.range(0))), nullptr);
-    const QString b = ReadTextFile(CyrillicFile(int(state.range(0))), nullptr);
+    const QString a = ReadDocumentText(CyrillicFile(int(state.range(0))), nullptr);
+    const QString b = ReadDocumentText(CyrillicFile(int(state.range(0))), nullptr);
     for (auto _ : state)
         benchmark::DoNotOptimize(a == b);
 }
@@ -104,7 +105,7 @@ BENCHMARK(BM_ChangedTestFloor)->Apply(Sizes);
 
 // Right after opening or saving: no edit since, so the answer needs no comparison.
 void BM_ChangedTestUnedited(benchmark::State& state) {
-    const QString saved = ReadTextFile(CyrillicFile(int(state.range(0))), nullptr);
+    const QString saved = ReadDocumentText(CyrillicFile(int(state.range(0))), nullptr);
     TextBox editor;
     editor.LoadText(saved);
     SavedTextStore store;
@@ -117,7 +118,7 @@ BENCHMARK(BM_ChangedTestUnedited)->Apply(Sizes);
 
 // After an edit that was made back by hand: the whole text is compared, in one pass.
 void BM_ChangedTestEditedBack(benchmark::State& state) {
-    const QString saved = ReadTextFile(CyrillicFile(int(state.range(0))), nullptr);
+    const QString saved = ReadDocumentText(CyrillicFile(int(state.range(0))), nullptr);
     TextBox editor;
     editor.LoadText(saved);
     editor.SetSelStart(0);
@@ -135,7 +136,7 @@ BENCHMARK(BM_ChangedTestEditedBack)->Apply(Sizes);
 
 // A keystroke in the middle of a large document: the editor moves its gap, nothing else.
 void BM_TypeOneCharacter(benchmark::State& state) {
-    const QString saved = ReadTextFile(CyrillicFile(int(state.range(0))), nullptr);
+    const QString saved = ReadDocumentText(CyrillicFile(int(state.range(0))), nullptr);
     TextBox editor;
     editor.LoadText(saved);
     const long middle = editor.SendScintilla(QsciScintillaBase::SCI_GETLENGTH) / 2;
@@ -155,7 +156,7 @@ TextBox& LoadedEditor(int megabytes) {
     if (loaded != megabytes) {
         delete editor;
         editor = new TextBox;
-        editor->LoadText(ReadTextFile(CyrillicFile(megabytes), nullptr));
+        editor->LoadText(ReadDocumentText(CyrillicFile(megabytes)));
         loaded = megabytes;
     }
     return *editor;

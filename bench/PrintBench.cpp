@@ -4,8 +4,8 @@
 // QPainter::drawText. The floor still turns every character into a glyph and hands every glyph
 // to the engine, which no exact printing can avoid; it leaves out only what is the program's
 // own work: finding the lines, wrapping, breaking pages, the progress, the temporary file.
-#include "app/PrintProgress.h"
-#include "app/QtPrinter.h"
+#include "app/services/PrintProgress.h"
+#include "app/services/QtPrinter.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,10 +2,10 @@
 // The "Шифр" menu: "Зашифровать / расшифровать" and "Ключ".
 #include "app/frmMain.h"
 
-#include "app/Services.h"
 #include "app/TextBox.h"
+#include "app/services/Services.h"
+#include "cipher/core/mdlCrypto.h"
 #include "cipher/frmKey.h"
-#include "cipher/mdlCrypto.h"
 
 #include <memory>
 

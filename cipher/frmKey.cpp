@@ -1,21 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "frmKey.h"
 
-#include "app/AccessibleDialog.h"
-#include "app/CentreOnScreen.h"
-#include "app/CodePage.h"
-#include "app/Failure.h"
-#include "app/FitCaption.h"
-#include "app/Icon.h"
-#include "app/ReportFailure.h"
-#include "app/Services.h"
 #include "app/TextBox.h"
-#include "app/WaitCursor.h"
-#include "cipher/mdlCrypto.h"
+#include "app/core/CodePage.h"
+#include "app/core/Failure.h"
+#include "app/services/CentreOnScreen.h"
+#include "app/services/FitCaption.h"
+#include "app/services/FixedDialog.h"
+#include "app/services/ReportFailure.h"
+#include "app/services/Services.h"
+#include "app/services/WaitCursor.h"
+#include "cipher/core/mdlCrypto.h"
 #include "document/ChangedFileQuestion.h"
 #include "document/InterruptedSaveQuestions.h"
-#include "document/OldContentCopy.h"
-#include "document/TextFile.h"
+#include "document/core/OldContentCopy.h"
+#include "document/core/TextFile.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -25,65 +24,51 @@
 
 namespace {
 
-// Twips as the dialog was laid out; 15 to the pixel at 96 dots per inch.
-QRect Twips(int left, int top, int width, int height) {
-    auto px = [](int twips) { return (twips + 7) / 15; };
-    return {px(left), px(top), px(width), px(height)};
-}
+// The longest key the dialog takes, in characters.
+constexpr int MaxKeyLength = 256;
 
 } // namespace
 
 frmKey::frmKey(Services& services, QWidget* mainWindow)
-    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                           Qt::MSWindowsFixedSizeDialogHint),
-      services_(services), mainWindow_(mainWindow) {
-    ExposeAsDialog(this);
-    setObjectName(QStringLiteral("frmKey"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Ключ"));
-    setWindowIcon(ProgramIcon());
-    QFont font(QStringLiteral("Arial"));
-    font.setPointSizeF(11.25);
-    font.setWeight(QFont::Normal);
-    setFont(font);
-    setFixedSize(321, 121);
+    : QWidget(nullptr, FixedDialogFlags), services_(services), mainWindow_(mainWindow) {
+    SetUpFixedDialog(this, QStringLiteral("frmKey"), QStringLiteral("Ключ"), QSize(321, 121));
+    const QFont font = this->font();
 
     txtKey = new TextBox(this);
     txtKey->setObjectName(QStringLiteral("txtKey"));
     txtKey->setAccessibleName(QStringLiteral("Ключ"));
-    txtKey->setGeometry(Twips(120, 480, 4575, 735));
+    txtKey->setGeometry(8, 32, 305, 49);
     txtKey->SetFontFace(font.family(), font.pointSizeF());
     txtKey->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtKey->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    txtKey->SetMaxLength(256);
+    txtKey->SetMaxLength(MaxKeyLength);
     txtKey->ReportFailuresTo(services_);
     txtKey->SetTabMovesFocus(true);
     // Esc belongs to "Отмена".
     txtKey->ReleaseKey(QKeyCombination(Qt::Key_Escape));
 
-    Label1 = new QLabel(QStringLiteral("Максимальная длинна ключа: 256 символов"), this);
+    Label1 = new QLabel(QStringLiteral("Максимальная длинна ключа: %1 символов").arg(MaxKeyLength),
+                        this);
     Label1->setObjectName(QStringLiteral("Label1"));
     // The caption runs to the dialog's right edge, in a smaller size if the face needs it.
-    const QRect label1 = Twips(120, 120, 4575, 375);
-    Label1->setGeometry(label1.x(), label1.y(), width() - label1.x(), label1.height());
+    Label1->setGeometry(8, 8, width() - 8, 25);
     FitCaptionToWidth(*Label1);
     // The caption tells what goes in the key box; screen readers read it with the box.
     Label1->setBuddy(txtKey);
 
     cmdSave = new QPushButton(QStringLiteral("Сохранить"), this);
     cmdSave->setObjectName(QStringLiteral("cmdSave"));
-    cmdSave->setGeometry(Twips(1200, 1320, 1695, 375));
+    cmdSave->setGeometry(80, 88, 113, 25);
     cmdSave->setAutoDefault(false);
 
     cmdCancel = new QPushButton(QStringLiteral("Отмена"), this);
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    cmdCancel->setGeometry(Twips(3000, 1320, 1695, 375));
+    cmdCancel->setGeometry(200, 88, 113, 25);
     cmdCancel->setAutoDefault(false);
 
     lblLenth = new QLabel(QStringLiteral("0"), this);
     lblLenth->setObjectName(QStringLiteral("lblLenth"));
-    lblLenth->setGeometry(Twips(120, 1375, 975, 255));
+    lblLenth->setGeometry(8, 92, 65, 17);
     lblLenth->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
 
     setTabOrder(txtKey, cmdSave);

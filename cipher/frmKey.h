@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "document/FileStamp.h"
+#include "document/core/FileStamp.h"
 
 #include <QStringList>
 #include <QWidget>

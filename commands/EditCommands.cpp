@@ -2,8 +2,8 @@
 // The "Правка" and "Вставка" menus: Вырезать, Копировать, Вставить, Выделить все, Дата, Время.
 #include "app/frmMain.h"
 
-#include "app/Services.h"
 #include "app/TextBox.h"
+#include "app/services/Services.h"
 
 void frmMain::menuCut_Click() {
     const QString selected = txtFile->SelText();

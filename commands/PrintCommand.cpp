@@ -2,11 +2,12 @@
 // "Печать": the editor's text in the number of copies chosen, all in one print job.
 #include "app/frmMain.h"
 
-#include "app/Failure.h"
-#include "app/PrintProgress.h"
-#include "app/Printer.h"
-#include "app/Services.h"
 #include "app/TextBox.h"
+#include "app/core/Failure.h"
+#include "app/core/Int16.h"
+#include "app/services/PrintProgress.h"
+#include "app/services/Printer.h"
+#include "app/services/Services.h"
 
 #include <cstdint>
 #include <memory>

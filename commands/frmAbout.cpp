@@ -1,28 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "frmAbout.h"
 
-#include "app/AccessibleDialog.h"
-#include "app/CentreOnScreen.h"
-#include "app/Icon.h"
-#include "app/ReportFailure.h"
-#include "app/Services.h"
 #include "app/frmMain.h"
+#include "app/services/CentreOnScreen.h"
+#include "app/services/FixedDialog.h"
+#include "app/services/ReportFailure.h"
+#include "app/services/Services.h"
 
 #include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
 #include <QShortcut>
 
-frmAbout::frmAbout(Services& services)
-    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                           Qt::MSWindowsFixedSizeDialogHint),
-      services_(services) {
-    ExposeAsDialog(this);
-    setObjectName(QStringLiteral("frmAbout"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("О Программе"));
-    setWindowIcon(ProgramIcon());
+frmAbout::frmAbout(Services& services) : QWidget(nullptr, FixedDialogFlags), services_(services) {
+    SetUpFixedDialog(this, QStringLiteral("frmAbout"), QStringLiteral("О Программе"),
+                     QSize(312, 137));
     setAutoFillBackground(true);
     QPalette background = palette();
     background.setColor(QPalette::Window, QColor(224, 224, 224));
@@ -30,11 +22,6 @@ frmAbout::frmAbout(Services& services)
     // vanish on it. The button draws its own face and keeps the palette's colours.
     background.setColor(QPalette::WindowText, Qt::black);
     setPalette(background);
-    QFont font(QStringLiteral("Arial"));
-    font.setPointSizeF(11.25);
-    font.setWeight(QFont::Normal);
-    setFont(font);
-    setFixedSize(312, 137);
 
     kmdOk = new QPushButton(QStringLiteral("Ок"), this);
     kmdOk->setObjectName(QStringLiteral("kmdOk"));

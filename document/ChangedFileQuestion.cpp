@@ -2,8 +2,8 @@
 // The question that the document's Save and the key dialog's "Сохранить" share.
 #include "ChangedFileQuestion.h"
 
-#include "app/Services.h"
-#include "document/FileStamp.h"
+#include "app/services/Services.h"
+#include "document/core/FileStamp.h"
 
 bool ConfirmReplacingChangedFile(Services& services, const QString& path, const FileStamp& stamp) {
     if (!ChangedSince(path, stamp))

@@ -3,18 +3,18 @@
 // and the save question they ask before a changed text would be left behind.
 #include "app/frmMain.h"
 
-#include "app/CodePage.h"
-#include "app/Failure.h"
-#include "app/ReportFailure.h"
-#include "app/Services.h"
 #include "app/TextBox.h"
-#include "app/WaitCursor.h"
+#include "app/core/CodePage.h"
+#include "app/core/Failure.h"
+#include "app/services/ReportFailure.h"
+#include "app/services/Services.h"
+#include "app/services/WaitCursor.h"
 #include "document/ChangedFileQuestion.h"
-#include "document/ChangedTest.h"
 #include "document/InterruptedSaveQuestions.h"
-#include "document/OldContentCopy.h"
-#include "document/SaveFailure.h"
-#include "document/TextFile.h"
+#include "document/core/ChangedTest.h"
+#include "document/core/OldContentCopy.h"
+#include "document/core/SaveFailure.h"
+#include "document/core/TextFile.h"
 
 #include <QAction>
 
@@ -29,14 +29,11 @@ const QString NewFileName = QStringLiteral("Новый файл");
 } // namespace
 
 bool frmMain::TextChanged() const {
-    return DocumentChanged(
-        txtFile->EditedSinceMarked(), [this] { return txtFile->Utf8View(); }, SavedText);
+    return Doc.Changed(txtFile->EditedSinceMarked(), [this] { return txtFile->Utf8View(); });
 }
 
 void frmMain::ApplyCaption() {
-    // Qt reads "[*]" in a title as its modified mark; doubled, it shows as it stands in the path.
-    QString caption = services_.AppTitle() + QStringLiteral(" - ") + DocumentPath;
-    setWindowTitle(caption.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]")));
+    setWindowTitle(Doc.Caption(services_.AppTitle()));
 }
 
 void frmMain::ShowEditor() {
@@ -45,23 +42,23 @@ void frmMain::ShowEditor() {
     txtFile->setFocus();
 }
 
-void frmMain::EnableDocumentMenus() {
-    for (const MenuRow& row : MenuTable())
-        if (row.Enabled == MenuEnabled::WithDocument)
-            (this->*row.Item)->setEnabled(true);
+void frmMain::SetDocument(const QString& path, SavedTextStore saved, LineBreak ending,
+                          const FileStamp& stamp) {
+    // Nothing here allocates: after a write, nothing may fail for want of memory.
+    Doc.Become(path, std::move(saved), ending, stamp);
+    txtFile->MarkSaved();
+    ApplyCaption();
 }
 
-void frmMain::UseDocumentFile(const QString& path, const FileStamp& stamp) {
-    DocumentPath = path;
-    DocumentStamp = stamp;
-    InterruptedCopies.clear();
-    ApplyCaption();
+void frmMain::UseDocumentFile(const QString& path, SavedTextStore saved, LineBreak ending,
+                              const FileStamp& stamp) {
+    SetDocument(path, std::move(saved), ending, stamp);
     ShowEditor();
     EnableDocumentMenus();
 }
 
-bool frmMain::ConfirmCodePageLoss(const QString& text) {
-    const qsizetype bad = CodePage::FirstUnrepresentable(text);
+bool frmMain::ConfirmCodePageLoss(const QString& text, const EncodedText& encoded) {
+    const qsizetype bad = encoded.FirstUnrepresentable;
     if (bad < 0)
         return true;
     const QString prompt =
@@ -74,7 +71,7 @@ bool frmMain::ConfirmCodePageLoss(const QString& text) {
 }
 
 bool frmMain::ConfirmReplacingChangedFile() {
-    return ::ConfirmReplacingChangedFile(services_, DocumentPath, DocumentStamp);
+    return ::ConfirmReplacingChangedFile(services_, Doc.DocumentPath(), Doc.Stamp());
 }
 
 bool frmMain::ConfirmForeignEncoding(const QString& path, QByteArrayView bytes) {
@@ -98,18 +95,19 @@ bool frmMain::TrySaveDocument() {
         if (!ConfirmReplacingChangedFile())
             return;
         const std::optional<QStringList> copies =
-            ConfirmOverInterruptedSave(services_, DocumentPath, InterruptedCopies);
+            ConfirmOverInterruptedSave(services_, Doc.DocumentPath(), Doc.InterruptedCopies());
         if (!copies)
             return;
-        // One copy of the text serves the check and the save.
+        // One copy of the text, encoded once, serves the check and the save.
         const QString text = txtFile->Text();
-        if (!ConfirmCodePageLoss(text))
+        const EncodedText encoded = EncodeText(text, Doc.Ending());
+        if (!ConfirmCodePageLoss(text, encoded))
             return;
-        SaveDocument(text);
+        SaveDocument(text, encoded);
         saved = true;
         // The file is whole again: no copy of an interrupted save is needed any more.
         RemoveCopies(*copies);
-        InterruptedCopies.clear();
+        Doc.ForgetInterruptedCopies();
     });
     return saved;
 }
@@ -138,28 +136,28 @@ void frmMain::menuSave_Click() {
 }
 
 void frmMain::menuSaveAs_Click() {
+    // The document keeps its line break under its new name.
     const QString text = txtFile->Text();
-    if (ConfirmCodePageLoss(text))
-        SaveDocumentAs(text);
+    const EncodedText encoded = EncodeText(text, Doc.Ending());
+    if (ConfirmCodePageLoss(text, encoded))
+        SaveDocumentAs(text, encoded);
 }
 
-void frmMain::SaveDocument(const QString& text) {
+void frmMain::SaveDocument(const QString& text, const EncodedText& encoded) {
     WaitCursor wait(services_, this);
     // Made before the write: once the file holds the text, nothing may fail for want of memory.
     SavedTextStore saved;
-    saved = text;
+    saved.AssignEncoded(text, encoded);
+    FileStamp stamp;
     try {
-        DocumentStamp =
-            WriteTextFile(DocumentPath, text, &wait, NewFileAccess::Default, DocumentLineBreak);
+        stamp = WriteTextFile(Doc.DocumentPath(), encoded, &wait);
     } catch (const RestoredFailure& failure) {
         // The file is as it was, but for a change time that would look like another program's.
-        DocumentStamp = failure.Stamp();
+        Doc.FileRestored(failure.Stamp());
         throw;
     }
     // Only a completed write makes the text the saved one.
-    SavedText = std::move(saved);
-    txtFile->MarkSaved();
-    ApplyCaption();
+    SetDocument(Doc.DocumentPath(), std::move(saved), Doc.Ending(), stamp);
 }
 
 void frmMain::OpenDocument() {
@@ -185,15 +183,14 @@ void frmMain::OpenDocument() {
     if (!ConfirmForeignEncoding(path, old ? old->Bytes : file.Bytes))
         return;
     txtFile->LoadUtf8(CodePage::ToUtf8(file.Bytes));
-    SavedText.AssignBytes(std::move(file.Bytes));
-    DocumentLineBreak = file.Ending;
-    UseDocumentFile(path, file.Stamp);
+    SavedTextStore saved;
+    saved.AssignBytes(std::move(file.Bytes));
+    UseDocumentFile(path, std::move(saved), file.Ending, file.Stamp);
     if (old) {
         // The old content as an edit of the file as it is: changed until it is saved, and Undo
         // shows what the file holds.
         txtFile->SetText(CodePage::ToText(old->Bytes));
-        DocumentLineBreak = old->Ending;
-        InterruptedCopies = copies;
+        Doc.TakeOldContent(old->Ending, copies);
     }
     // The file's bytes and the editor's copy on the way in are freed; give them back.
     ::malloc_trim(0);
@@ -206,8 +203,8 @@ QString frmMain::AskSavePath(const QString& title) {
     return CommonDialog1.FileName;
 }
 
-std::optional<FileStamp> frmMain::WriteDocument(const QString& path, const QString& text,
-                                                LineBreak ending, const QStringList& known) {
+std::optional<FileStamp> frmMain::WriteDocument(const QString& path, const EncodedText& encoded,
+                                                const QStringList& known) {
     const std::optional<QStringList> copies = ConfirmOverInterruptedSave(services_, path, known);
     if (!copies)
         return std::nullopt;
@@ -215,7 +212,7 @@ std::optional<FileStamp> frmMain::WriteDocument(const QString& path, const QStri
         std::optional<FileStamp> stamp;
         {
             WaitCursor wait(services_, this);
-            stamp = WriteTextFile(path, text, &wait, NewFileAccess::Default, ending);
+            stamp = WriteTextFile(path, encoded, &wait);
         }
         RemoveCopies(*copies);
         return stamp;
@@ -229,28 +226,26 @@ void frmMain::NewDocument() {
     const QString path = AskSavePath(QStringLiteral("Создать"));
     if (path.isEmpty())
         return;
-    const std::optional<FileStamp> stamp = WriteDocument(path, QString(), LineBreak::CrLf, {});
+    const std::optional<FileStamp> stamp =
+        WriteDocument(path, EncodeText(QString(), LineBreak::CrLf), {});
     if (!stamp)
         return;
     txtFile->LoadText(QString());
-    SavedText = QString();
-    DocumentLineBreak = LineBreak::CrLf;
-    UseDocumentFile(path, *stamp);
+    UseDocumentFile(path, SavedTextStore(), LineBreak::CrLf, *stamp);
 }
 
-void frmMain::SaveDocumentAs(const QString& text) {
+void frmMain::SaveDocumentAs(const QString& text, const EncodedText& encoded) {
     const QString path = AskSavePath(QStringLiteral("Сохранить как..."));
     if (path.isEmpty())
         return;
-    // The document keeps its line break under its new name. Its text came from a copy of its
-    // own file's old content only for that file.
+    // Its text came from a copy of its own file's old content only for that file.
     const std::optional<FileStamp> stamp = WriteDocument(
-        path, text, DocumentLineBreak, path == DocumentPath ? InterruptedCopies : QStringList());
+        path, encoded, path == Doc.DocumentPath() ? Doc.InterruptedCopies() : QStringList());
     if (!stamp)
         return;
-    SavedText = text;
-    txtFile->MarkSaved();
-    UseDocumentFile(path, *stamp);
+    SavedTextStore saved;
+    saved.AssignEncoded(text, encoded);
+    UseDocumentFile(path, std::move(saved), Doc.Ending(), *stamp);
 }
 
 bool frmMain::ExitProgram() {

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "InterruptedSaveQuestions.h"
 
-#include "app/Services.h"
-#include "document/OldContentCopy.h"
+#include "app/services/Services.h"
+#include "document/core/OldContentCopy.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""Draws the icon theme's renderings of the program's icon: the 32 x 32 picture of app/Icon.cpp,
+"""Draws the icon theme's renderings of the program's icon: the 32 x 32 picture of app/services/Icon.cpp,
 pixel for pixel at each size, in the same few of the 16 standard colours.
 
-  32        the picture itself, read from app/Icon.cpp (the windows' icon);
+  32        the picture itself, read from app/services/Icon.cpp (the windows' icon);
   64 .. 256 each of its pixels as a square of 2, 4 or 8;
   24        the picture without the rows and columns that repeat their neighbour (page margins,
             the white between the text lines, the middle of the key's ring);
@@ -99,10 +99,10 @@ ICON_48 = """
 
 
 def picture_32():
-    with open(os.path.join(HERE, "..", "Icon.cpp"), encoding="utf-8") as source:
+    with open(os.path.join(HERE, "..", "services", "Icon.cpp"), encoding="utf-8") as source:
         rows = re.findall(r'"([.kwsbyo]{32})"', source.read())
     if len(rows) != 32:
-        sys.exit("make-icons.py: no 32 x 32 picture found in app/Icon.cpp")
+        sys.exit("make-icons.py: no 32 x 32 picture found in app/services/Icon.cpp")
     return rows
 
 

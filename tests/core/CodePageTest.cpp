@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/CodePage.h"
+#include "app/core/CodePage.h"
+#include "support/DocumentText.h"
 #include "support/Files.h"
 
 #include <gtest/gtest.h>
@@ -42,10 +43,29 @@ TEST(CodePage, CharactersOutsideTheCodePageBecomeQuestionMarks) {
     const QString text = QStringLiteral("aЖ\u4E2D\u00E9b");
     EXPECT_EQ(CodePage::FromText(text), QByteArray("a\xC6??b"));
     EXPECT_EQ(CodePage::FirstUnrepresentable(text), 2);
-    EXPECT_FALSE(CodePage::Holds(u'\u00E9'));
-    EXPECT_TRUE(CodePage::Holds(u'Ж'));
+    EXPECT_FALSE(CodePageHolds(u'\u00E9'));
+    EXPECT_TRUE(CodePageHolds(u'Ж'));
     // A character outside the 16-bit range is two characters, each becoming "?".
     EXPECT_EQ(CodePage::FromText(QString::fromUcs4(U"\U0001F600")), QByteArray("??"));
+}
+
+TEST(CodePage, EverySixteenBitCharacterHasItsByteOrBecomesAQuestionMark) {
+    int held = 0;
+    for (int code = 0; code < 65536; ++code) {
+        const char16_t ch = char16_t(code);
+        const QStringView text(&ch, 1);
+        const QByteArray bytes = CodePage::FromText(text);
+        ASSERT_EQ(bytes.size(), 1);
+        if (CodePageHolds(ch)) {
+            ++held;
+            EXPECT_EQ(CodePage::CharOf(static_cast<unsigned char>(bytes[0])), ch) << code;
+            EXPECT_EQ(CodePage::FirstUnrepresentable(text), -1) << code;
+        } else {
+            EXPECT_EQ(bytes[0], CodePage::Unrepresentable) << code;
+            EXPECT_EQ(CodePage::FirstUnrepresentable(text), 0) << code;
+        }
+    }
+    EXPECT_EQ(held, 256);
 }
 
 TEST(CodePage, DescribeNamesPrintableCharactersAndCodesOtherwise) {

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/CodePage.h"
-#include "app/Failure.h"
-#include "cipher/mdlCrypto.h"
-#include "document/TextFile.h"
+#include "app/core/CodePage.h"
+#include "app/core/Failure.h"
+#include "cipher/core/mdlCrypto.h"
+#include "document/core/TextFile.h"
 #include "support/TempProgram.h"
 
 #include "support/Files.h"
@@ -11,14 +11,6 @@
 
 #include <QFile>
 #include <QRandomGenerator>
-#include <QRegularExpression>
-#include <QScopeGuard>
-#include <QSet>
-
-#include <cerrno>
-#include <clocale>
-#include <cstring>
-#include <string>
 
 namespace {
 
@@ -194,50 +186,4 @@ TEST_F(CryptoTest, TextsWithCharactersOutsideTheCodePageAreRefused) {
         EXPECT_EQ(failure.Number(), ErrorNumber::UnrepresentableCharacter);
         EXPECT_TRUE(failure.Message().contains(QStringLiteral("U+4E2D")));
     }
-}
-
-TEST(Int16, ConversionsFailBeyondTheSignedRange) {
-    EXPECT_EQ(ToInt16(32767), 32767);
-    EXPECT_EQ(ToInt16(-32768), -32768);
-    EXPECT_THROW(ToInt16(32768), Failure);
-    EXPECT_THROW(ToInt16(-32769), Failure);
-    EXPECT_EQ(Increment16(32766), 32767);
-    EXPECT_THROW(Increment16(32767), Failure);
-}
-
-TEST(FailureMessage, ShowsNumberDescriptionAndPath) {
-    const Failure failure(ErrorNumber::FileNotFound, QStringLiteral("/tmp/key.log"));
-    EXPECT_EQ(failure.Message(), QStringLiteral("Ошибка 53: Файл не найден\n\n/tmp/key.log"));
-}
-
-TEST(FailureMessage, TheSystemsReasonIsRussianOutsideARussianLocale) {
-    // As under LANG=C, where the system's own texts are English.
-    const std::string before = std::setlocale(LC_ALL, nullptr);
-    std::setlocale(LC_ALL, "C");
-    const auto restore = qScopeGuard([&] { std::setlocale(LC_ALL, before.c_str()); });
-
-    const Failure failure =
-        Failure(ErrorNumber::FileNotFound, QStringLiteral("/tmp/key.log")).WithSystemReason(ENOENT);
-    EXPECT_EQ(failure.Message(), QStringLiteral("Ошибка 53: Файл не найден\n\nПричина: Нет такого "
-                                                "файла или папки.\n\n/tmp/key.log"));
-    EXPECT_EQ(failure.SystemError(), ENOENT);
-    EXPECT_EQ(Failure(ErrorNumber::DeviceIO).SystemError(), 0);
-
-    // What opening, reading, writing, renaming and syncing a file can meet.
-    const int met[] = {EPERM,   ENOENT,       EINTR,     EIO,       ENXIO,     EBADF,
-                       EAGAIN,  ENOMEM,       EACCES,    EBUSY,     EEXIST,    EXDEV,
-                       ENODEV,  ENOTDIR,      EISDIR,    EINVAL,    ENFILE,    EMFILE,
-                       ETXTBSY, EFBIG,        ENOSPC,    EROFS,     ELOOP,     ESTALE,
-                       EDQUOT,  ENAMETOOLONG, ENOTEMPTY, EOVERFLOW, EOPNOTSUPP};
-    const QRegularExpression cyrillic(QStringLiteral("^[А-Я][а-яёА-Я ,:-]+$"));
-    QSet<QString> texts;
-    for (const int error : met) {
-        SCOPED_TRACE(std::strerror(error));
-        const QString text = SystemReasonText(error);
-        EXPECT_TRUE(cyrillic.match(text).hasMatch()) << text.toStdString();
-        texts.insert(text);
-    }
-    EXPECT_EQ(texts.size(), qsizetype(std::size(met))) << "each reason has words of its own";
-    // Any other, in the system's words.
-    EXPECT_EQ(SystemReasonText(ECHRNG), QString::fromLocal8Bit(std::strerror(ECHRNG)));
 }

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The stamp of a document file, taken when YRN reads or writes it, tells whether another program
 // has written the file, or put another in its place, since.
-#include "document/FileStamp.h"
-#include "document/TextFile.h"
+#include "document/core/FileStamp.h"
+#include "document/core/TextFile.h"
 
 #include "support/Files.h"
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Where the key is in the process: in the key state's locked memory while the cipher holds it,
 // and nowhere once the key state has been rebuilt or the cipher is gone.
-#include "app/CodePage.h"
-#include "app/Failure.h"
-#include "cipher/LockedMemory.h"
-#include "cipher/mdlCrypto.h"
+#include "app/core/CodePage.h"
+#include "app/core/Failure.h"
+#include "cipher/core/LockedMemory.h"
+#include "cipher/core/mdlCrypto.h"
 #include "support/AsNobody.h"
 #include "support/Files.h"
 #include "support/ProcStatus.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "cipher/LockedMemory.h"
+#include "cipher/core/LockedMemory.h"
 #include "support/AsNobody.h"
 #include "support/Sanitizers.h"
 

@@ -2,10 +2,11 @@
 // Round trips as properties: every short text over the characters that line breaks and the code
 // page make special, written with every line break a document can remember, reads back as
 // itself; a key saved as the key dialog saves it reads back as its first line.
-#include "app/CodePage.h"
-#include "cipher/mdlCrypto.h"
-#include "document/TextFile.h"
+#include "app/core/CodePage.h"
+#include "cipher/core/mdlCrypto.h"
+#include "document/core/TextFile.h"
 
+#include "support/DocumentText.h"
 #include "support/Files.h"
 #include "support/TempProgram.h"
 
@@ -64,7 +65,7 @@ TEST(RoundTrip, EveryTextWithEveryLineBreakReadsBackAsItself) {
     const int texts = ForEachText(6, [&](const QString& text) {
         for (LineBreak ending : Breaks) {
             const QByteArray file = FileBytesOf(text, ending);
-            const QString back = TextOfFileBytes(file);
+            const QString back = DocumentTextOf(file);
             // An unedited file saves back byte for byte with the line break it was read with.
             const QByteArray again = FileBytesOf(back, FinalLineBreakOf(file));
             if (back != text || again != file) {

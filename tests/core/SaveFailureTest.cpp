@@ -2,7 +2,7 @@
 // A save that fails tells why: a full disk as a full disk, a folder that may not be written by
 // its name. Real full disks (a small tmpfs) and real permissions (as an unprivileged user) where
 // this machine allows them; the steps that these cannot reach through the test seam.
-#include "document/TextFile.h"
+#include "document/core/TextFile.h"
 
 #include "support/AsNobody.h"
 #include "support/Files.h"

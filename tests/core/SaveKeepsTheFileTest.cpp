@@ -4,11 +4,11 @@
 // all that, the file is written in place after a copy of its old content, and a failure on the
 // way puts the old content back. The users who share a group are ids of their own, given to the
 // child processes that act as them; the system's user database is not touched.
-#include "app/CodePage.h"
-#include "document/FileStamp.h"
-#include "document/OldContentCopy.h"
-#include "document/SaveFailure.h"
-#include "document/TextFile.h"
+#include "app/core/CodePage.h"
+#include "document/core/FileStamp.h"
+#include "document/core/OldContentCopy.h"
+#include "document/core/SaveFailure.h"
+#include "document/core/TextFile.h"
 
 #include "support/AsNobody.h"
 #include "support/Files.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "document/SavedText.h"
-#include "app/Utf8Compare.h"
-#include "document/ChangedTest.h"
+#include "document/core/SavedText.h"
+#include "app/core/Utf8Compare.h"
+#include "document/core/ChangedTest.h"
 #include "support/Files.h"
 
 #include <gtest/gtest.h>

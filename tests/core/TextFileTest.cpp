@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "document/TextFile.h"
-#include "app/CodePage.h"
-#include "app/Failure.h"
+#include "document/core/TextFile.h"
+#include "app/core/CodePage.h"
+#include "app/core/Failure.h"
 
+#include "support/DocumentText.h"
 #include "support/Files.h"
 #include "support/TextLiteral.h"
 
@@ -53,7 +54,7 @@ TEST_F(TextFileTest, ReadingWhatWasWrittenGivesTheTextBack) {
         for (int i = 0; i < length; ++i)
             text += alphabet[random.bounded(alphabet.size())];
         WriteTextFile(path, text, nullptr);
-        ASSERT_EQ(ReadTextFile(path, nullptr), text) << "round " << round;
+        ASSERT_EQ(ReadDocumentText(path), text) << "round " << round;
     }
 }
 
@@ -89,7 +90,7 @@ TEST_F(TextFileTest, FilesAsTheyAreReadAndSavedBack) {
         const QString text = CodePage::ToText(file.Bytes);
         EXPECT_EQ(text, row.text);
         EXPECT_EQ(file.Ending, row.ending);
-        EXPECT_EQ(ReadTextFile(path, nullptr), row.text);
+        EXPECT_EQ(ReadDocumentText(path), row.text);
         WriteTextFile(path, text, nullptr, NewFileAccess::Default, file.Ending);
         EXPECT_EQ(ReadFileBytes(path), row.savedBack);
     }
@@ -104,7 +105,7 @@ TEST_F(TextFileTest, EveryByteValueSurvivesSaveAndOpen) {
         expected.append(static_cast<char>(b));
     expected.append("\r\n");
     EXPECT_EQ(ReadFileBytes(path), expected);
-    EXPECT_EQ(ReadTextFile(path, nullptr), text);
+    EXPECT_EQ(ReadDocumentText(path), text);
 }
 
 TEST_F(TextFileTest, FirstLineRule) {
@@ -192,7 +193,7 @@ TEST_F(TextFileTest, ReadFailuresNameTheirCause) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.path.toStdString());
         try {
-            ReadTextFile(row.path, nullptr);
+            ReadDocumentText(row.path);
             ADD_FAILURE() << "read succeeded";
         } catch (const Failure& failure) {
             EXPECT_EQ(failure.Number(), row.number);
@@ -311,7 +312,7 @@ TEST_F(TextFileTest, AFailedReadEndsTheBusyIndicationAndReportsTheDevice) {
     WriteFileBytes(path, "text\r\n");
     SetFileFaultHook([](FileStep at, const QString&) { return at == FileStep::Read; });
     CountingBusy busy;
-    EXPECT_EQ(FailureOf([&] { ReadTextFile(path, &busy); }), ErrorNumber::DeviceIO);
+    EXPECT_EQ(FailureOf([&] { ReadDocumentText(path, &busy); }), ErrorNumber::DeviceIO);
     EXPECT_EQ(busy.Begun, 1);
     EXPECT_EQ(busy.Ended, 1);
 }

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The code page both ways: every byte string survives bytes -> text -> bytes, and any 16-bit
 // text becomes one byte per character, "?" exactly where the code page has no byte.
-#include "app/CodePage.h"
+#include "app/core/CodePage.h"
+#include "support/DocumentText.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -19,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     qsizetype firstBad = -1;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const bool held = CodePage::Holds(text[i].unicode());
+        const bool held = CodePageHolds(text[i].unicode());
         if (!held && firstBad < 0)
             firstBad = i;
         if (held ? CodePage::CharOf(static_cast<unsigned char>(converted[i])) != text[i].unicode()

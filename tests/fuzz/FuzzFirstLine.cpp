@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as a key file: the first line is the bytes up to the first CR, LFs kept.
-#include "app/CodePage.h"
-#include "document/TextFile.h"
+#include "app/core/CodePage.h"
+#include "document/core/TextFile.h"
 
 #include <cstdint>
 #include <cstdlib>

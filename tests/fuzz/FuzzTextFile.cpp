@@ -1,17 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as a document file: reading never fails, saving what was read with its line break
 // gives the file back, and reading that again gives the same text.
-#include "app/CodePage.h"
-#include "document/TextFile.h"
+#include "app/core/CodePage.h"
+#include "document/core/TextFile.h"
+#include "support/DocumentText.h"
 
 #include <cstdint>
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArrayView file(reinterpret_cast<const char*>(data), qsizetype(size));
-    const QString text = TextOfFileBytes(file);
+    const QString text = DocumentTextOf(file);
     const QByteArray saved = FileBytesOf(text, FinalLineBreakOf(file));
-    if (TextOfFileBytes(saved) != text)
+    if (DocumentTextOf(saved) != text)
         std::abort();
     // A file that ends with a line break of any kind is saved back byte for byte; one without
     // gains CR LF.
@@ -20,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     // The bytes themselves as a text: reading what was written gives it back.
     const QString asText = CodePage::ToText(file);
-    if (TextOfFileBytes(FileBytesOf(asText)) != asText)
+    if (DocumentTextOf(FileBytesOf(asText)) != asText)
         std::abort();
     return 0;
 }

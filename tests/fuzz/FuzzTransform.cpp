@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The transform for any key file and text: twice is the identity within the limits, and the
 // right failure beyond them (empty key, key or text too long, input past the end of the file).
-#include "app/CodePage.h"
-#include "app/Failure.h"
-#include "cipher/mdlCrypto.h"
+#include "app/core/CodePage.h"
+#include "app/core/Failure.h"
+#include "cipher/core/mdlCrypto.h"
 #include "support/TempProgram.h"
 
 #include <QFile>

@@ -3,8 +3,9 @@
 // text back, and saving that again gives the same bytes. The first byte chooses the line break,
 // the rest are the text's code-page bytes. Also as a key: a key saved as the key dialog saves it
 // reads back as its first line.
-#include "app/CodePage.h"
-#include "document/TextFile.h"
+#include "app/core/CodePage.h"
+#include "document/core/TextFile.h"
+#include "support/DocumentText.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -17,9 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString text = CodePage::ToText(
         QByteArrayView(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1)));
     const QByteArray file = FileBytesOf(text, ending);
-    if (TextOfFileBytes(file) != text)
+    if (DocumentTextOf(file) != text)
         std::abort();
-    if (FileBytesOf(TextOfFileBytes(file), FinalLineBreakOf(file)) != file)
+    if (FileBytesOf(DocumentTextOf(file), FinalLineBreakOf(file)) != file)
         std::abort();
     if (FirstLineOfBytes(FileBytesOf(text)) != text.left(text.indexOf(u'\r')))
         std::abort();

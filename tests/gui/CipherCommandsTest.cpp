@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "support/DocumentText.h"
 #include "support/MainWindowFixture.h"
 
 namespace {
@@ -43,7 +44,7 @@ TEST_F(CipherCommands, ACiphertextEndingInCrSurvivesAFileThatEndedInLf) {
     Menu("menuCrypt")->trigger();
     EXPECT_EQ(Editor().Text(), QStringLiteral("abc"));
     Menu("menuSave")->trigger();
-    EXPECT_EQ(ReadTextFile(path, nullptr), QStringLiteral("abc"));
+    EXPECT_EQ(ReadDocumentText(path), QStringLiteral("abc"));
     EXPECT_EQ(MessageCount(), 0u);
 }
 

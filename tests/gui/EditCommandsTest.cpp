@@ -2,7 +2,7 @@
 #include "support/MainWindowFixture.h"
 #include "support/TextLiteral.h"
 
-#include "app/QtServices.h"
+#include "app/services/QtServices.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -46,7 +46,7 @@ TEST_F(EditCommands, EachCommandOverTheEditorStates) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Editor().SetText(row.text);
-        SavedText() = row.text;
+        SetSavedText(row.text);
         Editor().SetSelStart(row.selStart);
         Editor().SetSelLength(row.selLength);
         ASSERT_EQ(Editor().SelLength(), row.selLength);
@@ -74,7 +74,7 @@ TEST_F(EditCommands, SelectAllCountsALineEndAsTwo) {
 
 TEST_F(EditCommands, CutThenPasteAtTheSamePlaceLeavesNothingToAsk) {
     Editor().SetText(QStringLiteral("hello"));
-    SavedText() = QStringLiteral("hello");
+    SetSavedText(QStringLiteral("hello"));
     Editor().SetSelStart(1);
     Editor().SetSelLength(3);
     Menu("menuCut")->trigger();

@@ -2,7 +2,7 @@
 #include "support/MainWindowFixture.h"
 #include "support/TextLiteral.h"
 
-#include "app/CodePage.h"
+#include "app/core/CodePage.h"
 
 #include <QWindow>
 
@@ -26,14 +26,13 @@ QString Reason(int error) {
     return QStringLiteral("Причина: %1.\n\n").arg(SystemReasonText(error));
 }
 
-// Every item that the menu table enables once a document exists, found by its name.
+// Whether every menu and item of the menu bar is enabled, as it is once a document exists.
 bool DocumentItemsEnabled(const frmMain& window) {
     int items = 0;
-    for (const frmMain::MenuRow& row : frmMain::MenuTable()) {
-        if (row.Enabled != frmMain::MenuEnabled::WithDocument)
+    for (const QAction* action : window.findChildren<QAction*>()) {
+        if (!action->objectName().startsWith(u"menu") || action->isSeparator())
             continue;
-        const auto* item = window.findChild<QAction*>(QString::fromLatin1(row.Name));
-        if (!item || !item->isEnabled())
+        if (!action->isEnabled())
             return false;
         ++items;
     }

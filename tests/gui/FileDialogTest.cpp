@@ -3,9 +3,9 @@
 // reads, and the files each type lists.
 #include "support/Files.h"
 
-#include "app/FileTypes.h"
-#include "app/QtServices.h"
+#include "app/core/FileTypes.h"
 #include "app/mdlMain.h"
+#include "app/services/QtServices.h"
 
 #include <QAbstractItemModel>
 #include <QComboBox>
@@ -82,24 +82,6 @@ class FileDialog : public ::testing::Test {
 };
 
 } // namespace
-
-TEST(FileTypes, QtNameFiltersKeepTheLabelAndGiveQtItsPatterns) {
-    const struct {
-        const char* list;
-        QStringList filters;
-    } rows[] = {
-        {"Все файлы (*.*)|*.*|", {QStringLiteral("Все файлы (*.*) (*)")}},
-        {"Text|*.txt|", {QStringLiteral("Text (*.txt)")}},
-        {"Texts (*.txt;*.doc)|*.txt;*.doc|", {QStringLiteral("Texts (*.txt;*.doc) (*.txt *.doc)")}},
-        {"Mixed| *.log ;*.*|", {QStringLiteral("Mixed (*.log *)")}},
-        {"Backups|*.*.bak|", {QStringLiteral("Backups (*.*.bak)")}},
-        {"One|*.a|Two|*.b|Half", {QStringLiteral("One (*.a)"), QStringLiteral("Two (*.b)")}},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.list);
-        EXPECT_EQ(QtNameFilters(QString::fromUtf8(row.list)), row.filters);
-    }
-}
 
 TEST_F(FileDialog, ShowsTheSevenLabelsExactlyAsTheyStand) {
     for (FileDialogKind kind : {FileDialogKind::Open, FileDialogKind::Save}) {

@@ -6,7 +6,7 @@
 #include "support/MainWindowFixture.h"
 #include "support/SaveChild.h"
 
-#include "app/CodePage.h"
+#include "app/core/CodePage.h"
 #include "cipher/frmKey.h"
 
 #include <QDir>

@@ -2,8 +2,8 @@
 #include "support/FailingAllocations.h"
 #include "support/MainWindowFixture.h"
 
-#include "app/CodePage.h"
-#include "app/FitCaption.h"
+#include "app/core/CodePage.h"
+#include "app/services/FitCaption.h"
 #include "cipher/frmKey.h"
 
 #include <QClipboard>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/MainWindowFixture.h"
 
-#include "app/CentreOnScreen.h"
-#include "app/FileTypes.h"
-#include "app/Utf8Compare.h"
-#include "document/TextFile.h"
+#include "app/core/FileTypes.h"
+#include "app/core/Utf8Compare.h"
+#include "app/services/CentreOnScreen.h"
+#include "document/core/TextFile.h"
 #include "support/AsNobody.h"
 
 #include <QMargins>
@@ -13,6 +13,13 @@
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QSignalSpy>
+#include <QTimer>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
 
 #include <cerrno>
 #include <pwd.h>
@@ -118,10 +125,7 @@ TEST_F(MainWindow, TheFirstDocumentEnablesWhatTheTableSays) {
             if (!item.enabled)
                 disabledAtStart << QString::fromLatin1(item.name);
     }
-    QStringList withDocument;
-    for (const frmMain::MenuRow& row : frmMain::MenuTable())
-        if (row.Enabled == frmMain::MenuEnabled::WithDocument)
-            withDocument << QString::fromLatin1(row.Name);
+    QStringList withDocument = ItemsEnabledWithTheFirstDocument();
     disabledAtStart.sort();
     withDocument.sort();
     EXPECT_EQ(withDocument, disabledAtStart);
@@ -260,33 +264,15 @@ TEST_F(MainWindow, TheEditorGivesBackEveryTextExactly) {
     }
 }
 
-TEST_F(MainWindow, FileDialogsOfferTheSevenTypesInOrder) {
-    EXPECT_EQ(FileTypeList.size(), 191);
-    const QList<FileType> types = ParseFileTypes(FileTypeList);
-    const std::pair<const char*, const char*> expected[] = {{"Файлы YRN (*.yrn)", "*.yrn"},
-                                                            {"Текстовые файлы (*.txt)", "*.txt"},
-                                                            {"Текстовые файлы (*.doc)", "*.doc"},
-                                                            {"Лог файлы (*.log)", "*.log"},
-                                                            {"Файлы конфигурации (*.ini)", "*.ini"},
-                                                            {"Файлы установки (*.inf)", "*.inf"},
-                                                            {"Все файлы (*.*)", "*.*"}};
-    ASSERT_EQ(types.size(), 7);
-    const QStringList filters = QtNameFilters(FileTypeList);
-    ASSERT_EQ(filters.size(), 7);
-    for (int i = 0; i < 7; ++i) {
-        EXPECT_EQ(types[i].Label, QString::fromUtf8(expected[i].first));
-        EXPECT_EQ(types[i].Pattern, QString::fromUtf8(expected[i].second));
-        // Each label as it stands, then its patterns for Qt; "*.*" is every file there.
-        EXPECT_TRUE(
-            filters[i].startsWith(QString::fromUtf8(expected[i].first) + QStringLiteral(" (")))
-            << filters[i].toStdString();
-    }
-    EXPECT_EQ(filters[6], QStringLiteral("Все файлы (*.*) (*)"));
-    EXPECT_EQ(QtNameFilters(QStringLiteral("Text|*.txt|")),
-              QStringList{QStringLiteral("Text (*.txt)")});
-    // The dialogs get the list as start-up gave it.
+TEST_F(MainWindow, FileDialogsGetTheFileTypesStartUpGave) {
     NewDocument(QString());
-    EXPECT_EQ(services.FileDialogs.back().Filter, FileTypeList);
+    OpenDocument(QString());
+    // "Создать" asks with the save dialog, "Открыть" with the open one: both get the list.
+    ASSERT_EQ(services.FileDialogs.size(), 2u);
+    EXPECT_EQ(services.FileDialogs[0].Kind, FileDialogKind::Save);
+    EXPECT_EQ(services.FileDialogs[1].Kind, FileDialogKind::Open);
+    for (const auto& dialog : services.FileDialogs)
+        EXPECT_EQ(dialog.Filter, FileTypeList);
 }
 
 TEST_F(MainWindow, TheFileNameStaysFromOneDialogToTheNext) {
@@ -427,10 +413,164 @@ TEST(StartUp, AKeyFileThatMayNotBeReadNamesItsOwnerNotAKeyLine) {
     }
 }
 
+// Each shortcut of the menu bar, pressed in the editor, runs its command: seen by what the
+// command asks of the services or does to the text. Ctrl+Q ends the program, so it goes last.
 TEST_F(MainWindow, EveryMenuShortcutReachesItsCommandFromTheEditor) {
     TypedDocument(Path("doc.txt"), QStringLiteral("typed"));
-    Editor().setFocus();
+    const auto allSelected = [&](const QString& text) {
+        Editor().SetText(text);
+        Editor().SetSelStart(0);
+        Editor().SetSelLength(int(text.size()));
+    };
+    const auto caretAtEnd = [&](const QString& text) {
+        Editor().SetText(text);
+        Editor().SetSelStart(int(text.size()));
+    };
+    const auto aboutBoxes = [] {
+        int shown = 0;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            shown += widget->inherits("frmAbout") && widget->isVisible();
+        return shown;
+    };
+    struct Command {
+        std::function<void()> before;
+        std::function<void()> check;
+    };
+    // A file command on an unchanged document: its dialog is asked, and cancelled.
+    const auto fileDialog = [&](FileDialogKind kind, const QString& title) {
+        return Command{[&] {
+                           SetSavedText(Editor().Text());
+                           services.FileDialogAnswers.push_back(QString());
+                       },
+                       [&, kind, title] {
+                           ASSERT_FALSE(services.FileDialogs.empty());
+                           EXPECT_EQ(services.FileDialogs.back().Kind, kind);
+                           EXPECT_EQ(services.FileDialogs.back().Title, title);
+                       }};
+    };
+    const std::map<std::string, Command> commands = {
+        {"menuNew", fileDialog(FileDialogKind::Save, QStringLiteral("Создать"))},
+        {"menuOpen", fileDialog(FileDialogKind::Open, QStringLiteral("Открыть"))},
+        {"menuSave",
+         {[&] { caretAtEnd(QStringLiteral("сохранённый")); },
+          [&] {
+              EXPECT_EQ(ReadFileBytes(Path("doc.txt")), FileBytesOf(QStringLiteral("сохранённый")));
+              EXPECT_EQ(SavedText().Text(), QStringLiteral("сохранённый"));
+          }}},
+        {"menuPrint",
+         {[&] {
+              caretAtEnd(QStringLiteral("печать"));
+              services.PrintDialogAnswers.push_back(1);
+          },
+          [&] {
+              EXPECT_EQ(services.PrintDialogTitles.size(), 1);
+              EXPECT_TRUE(services.Recorder.Calls.contains(QStringLiteral("print:печать")));
+              EXPECT_EQ(services.Recorder.Documents, 1);
+          }}},
+        {"menuCut",
+         {[&] { allSelected(QStringLiteral("вырезать")); },
+          [&] {
+              EXPECT_EQ(services.Clipboard, QStringLiteral("вырезать"));
+              EXPECT_EQ(Editor().Text(), QString());
+          }}},
+        {"menuCopy",
+         {[&] { allSelected(QStringLiteral("копия")); },
+          [&] {
+              EXPECT_EQ(services.Clipboard, QStringLiteral("копия"));
+              EXPECT_EQ(Editor().Text(), QStringLiteral("копия"));
+          }}},
+        {"menuPaste",
+         {[&] {
+              caretAtEnd(QStringLiteral("a"));
+              services.Clipboard = QStringLiteral("вставка");
+          },
+          [&] { EXPECT_EQ(Editor().Text(), QStringLiteral("aвставка")); }}},
+        {"menuSelect",
+         {[&] { caretAtEnd(QStringLiteral("всё")); },
+          [&] {
+              EXPECT_EQ(Editor().SelStart(), 0);
+              EXPECT_EQ(Editor().SelText(), QStringLiteral("всё"));
+          }}},
+        {"menuDate",
+         {[&] { caretAtEnd(QStringLiteral("d ")); },
+          [&] { EXPECT_EQ(Editor().Text(), QString(QStringLiteral("d ") + services.DateText)); }}},
+        {"menuTime",
+         {[&] { caretAtEnd(QStringLiteral("t ")); },
+          [&] { EXPECT_EQ(Editor().Text(), QString(QStringLiteral("t ") + services.TimeText)); }}},
+        {"menuAbout",
+         {[&] { ASSERT_EQ(aboutBoxes(), 0); },
+          [&] {
+              EXPECT_EQ(aboutBoxes(), 1);
+              for (QWidget* widget : QApplication::topLevelWidgets())
+                  if (widget->inherits("frmAbout"))
+                      widget->close();
+          }}},
+    };
+    const auto press = [&](const QKeySequence& shortcut) {
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        Editor().setFocus();
+        ASSERT_TRUE(Editor().hasFocus());
+        QTest::keyClick(&Editor(), shortcut[0].key(), shortcut[0].keyboardModifiers());
+    };
+    const ExpectedItem* exit = nullptr;
+    int pressed = 0;
+    for (const ExpectedMenu& menu : ExpectedMenuBar()) {
+        for (const ExpectedItem& item : menu.items) {
+            if (item.shortcut.isEmpty())
+                continue;
+            if (std::string_view(item.name) == "menuExit") {
+                exit = &item;
+                continue;
+            }
+            SCOPED_TRACE(item.name);
+            const auto command = commands.find(item.name);
+            ASSERT_NE(command, commands.end()) << "a shortcut whose effect the test does not know";
+            command->second.before();
+            const size_t messages = services.Messages.size();
+            // The editor selects all by itself as well: the item's own signal tells that the
+            // shortcut reached the command.
+            QSignalSpy triggered(Menu(item.name), &QAction::triggered);
+            press(item.shortcut);
+            EXPECT_EQ(triggered.count(), 1);
+            command->second.check();
+            EXPECT_EQ(services.Messages.size(), messages) << "no message on the way";
+            EXPECT_FALSE(services.ProgramEnded());
+            ++pressed;
+        }
+    }
+    EXPECT_EQ(pressed, int(commands.size())) << "every command of the table was pressed";
+    ASSERT_NE(exit, nullptr);
+    Editor().SetText(QStringLiteral("не сохранён"));
     services.MsgBoxAnswers.push_back(MsgBoxAnswer::No);
-    QTest::keyClick(&Editor(), Qt::Key_Q, Qt::ControlModifier);
+    press(exit->shortcut);
     EXPECT_EQ(services.EndProgramCalls, 1);
+    EXPECT_EQ(LastMessage().Title, QStringLiteral("Сохранить?"));
+}
+
+// The editor's context menu: Undo and Redo, then the Правка menu's own items, the same actions.
+TEST_F(MainWindow, TheEditorsContextMenuOffersUndoRedoAndTheEditItems) {
+    TypedDocument(Path("doc.txt"), QStringLiteral("typed"));
+    QStringList seen;
+    QList<QAction*> actions;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction* action : menu->actions()) {
+            seen << (action->isSeparator() ? QStringLiteral("-") : action->text());
+            actions << action;
+        }
+        menu->close();
+    });
+    emit Editor().ContextMenuWanted(window->mapToGlobal(QPoint(10, 40)));
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("Отменить"), QStringLiteral("Повторить"),
+                                 QStringLiteral("-"), QStringLiteral("Вырезать"),
+                                 QStringLiteral("Копировать"), QStringLiteral("Вставить"),
+                                 QStringLiteral("-"), QStringLiteral("Выделить все")}));
+    ASSERT_EQ(actions.size(), 8);
+    EXPECT_TRUE(actions[0]->isEnabled()) << "there is typing to undo";
+    EXPECT_FALSE(actions[1]->isEnabled()) << "nothing to redo";
+    EXPECT_EQ(actions[3], Menu("menuCut"));
+    EXPECT_EQ(actions[7], Menu("menuSelect"));
 }

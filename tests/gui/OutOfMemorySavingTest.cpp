@@ -10,8 +10,8 @@
 #include "support/FailingAllocations.h"
 #include "support/FakeSessionEnd.h"
 
-#include "app/CodePage.h"
 #include "app/EndRequests.h"
+#include "app/core/CodePage.h"
 
 #include <QElapsedTimer>
 

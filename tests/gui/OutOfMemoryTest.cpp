@@ -5,7 +5,7 @@
 #include "support/FailingAllocations.h"
 #include "support/MainWindowFixture.h"
 
-#include "app/CodePage.h"
+#include "app/core/CodePage.h"
 
 #include <functional>
 #include <new>

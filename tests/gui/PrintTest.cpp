@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/MainWindowFixture.h"
 
-#include "app/PrintProgress.h"
-#include "app/PrintedPages.h"
-#include "app/QtPrintProgress.h"
-#include "app/QtPrinter.h"
+#include "app/services/PrintProgress.h"
+#include "app/services/PrintedPages.h"
+#include "app/services/QtPrintProgress.h"
+#include "app/services/QtPrinter.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -40,7 +40,7 @@ class Printing : public MainWindowFixture {
     void SetUp() override {
         MainWindowFixture::SetUp();
         TypedDocument(Path("doc.txt"), QStringLiteral("line one\r\nline two"));
-        SavedText() = Editor().Text();
+        SetSavedText(Editor().Text());
     }
     void Print(std::optional<int> copies) {
         services.PrintDialogAnswers.push_back(copies);

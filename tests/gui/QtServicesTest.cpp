@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The window services on Qt, which the window tests replace with the double.
-#include "app/QtServices.h"
+#include "app/services/QtServices.h"
 
 #include <gtest/gtest.h>
 

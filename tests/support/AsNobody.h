@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "app/Failure.h"
+#include "app/core/Failure.h"
 
 #include <QString>
 

@@ -4,11 +4,11 @@
 // A double of the window and dialog services: tests script the answers of message boxes, file
 // and print dialogs, and look at what the program asked. Windows are real Qt widgets (offscreen).
 
-#include "app/Failure.h"
-#include "app/PrintProgress.h"
-#include "app/Printer.h"
-#include "app/Services.h"
-#include "cipher/mdlCrypto.h"
+#include "app/core/Failure.h"
+#include "app/services/PrintProgress.h"
+#include "app/services/Printer.h"
+#include "app/services/Services.h"
+#include "cipher/core/mdlCrypto.h"
 
 #include <gtest/gtest.h>
 
@@ -151,20 +151,10 @@ class FakeServices final : public Services {
         return std::make_unique<ScriptedProgress>(Progress);
     }
 
-    // Windows are shown, closed and enabled for real, so that tests see what the user would.
-    void ShowModeless(QWidget* window) override {
-        window->show();
-        window->raise();
-        window->activateWindow();
-    }
-    void Unload(QWidget* window) override { window->close(); }
-    void Enable(QWidget* window, bool enabled) override { window->setEnabled(enabled); }
+    // Windows are shown, closed and enabled for real, as Services does; wait cursors are counted.
     void SetWaitCursor(QWidget* window, bool on) override {
         WaitCursorsOn += on ? 1 : -1;
-        if (on)
-            window->setCursor(Qt::WaitCursor);
-        else
-            window->unsetCursor();
+        Services::SetWaitCursor(window, on);
     }
 
     void ClipboardSetText(const QString& text) override {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Files.h"
 
-#include "app/CodePage.h"
+#include "app/core/CodePage.h"
 
 QString AllCodePageCharacters() {
     QString text;

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/Failure.h"
+#include "app/core/Failure.h"
 
 #include <functional>
 

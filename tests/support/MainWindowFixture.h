@@ -8,8 +8,8 @@
 #include "app/TextBox.h"
 #include "app/frmMain.h"
 #include "app/mdlMain.h"
-#include "cipher/mdlCrypto.h"
-#include "document/TextFile.h"
+#include "cipher/core/mdlCrypto.h"
+#include "document/core/TextFile.h"
 
 #include <QAction>
 #include <QApplication>
@@ -41,8 +41,23 @@ class MainWindowFixture : public ::testing::Test {
     QAction* Menu(const char* name) const { return Named<QAction>(window.get(), name); }
     QWidget* ClientArea() const { return Named<QWidget>(window.get(), "ClientArea"); }
     // The document's state, which no control shows whole.
-    QString& DocumentPath() const { return window->DocumentPath; }
-    SavedTextStore& SavedText() const { return window->SavedText; }
+    const QString& DocumentPath() const { return window->Doc.DocumentPath(); }
+    const SavedTextStore& SavedText() const { return window->Doc.SavedText(); }
+    // The document's file as if it held `text`, without the editor's text being marked saved.
+    void SetSavedText(const QString& text) {
+        SavedTextStore saved;
+        saved = text;
+        const Document& doc = window->Doc;
+        window->Doc.Become(doc.DocumentPath(), std::move(saved), doc.Ending(), doc.Stamp());
+    }
+    // The names of the items that the menu table enables with the first document.
+    static QStringList ItemsEnabledWithTheFirstDocument() {
+        QStringList names;
+        for (const frmMain::MenuRow& row : frmMain::MenuTable())
+            if (row.Enabled == frmMain::EnabledFrom::FirstDocument)
+                names << QString::fromLatin1(row.Name);
+        return names;
+    }
 
     // "Создать" answered with a path.
     void NewDocument(const QString& path) {

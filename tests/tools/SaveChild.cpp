@@ -9,9 +9,9 @@
 //   N       the step at which to die; 0 for none
 // Exits 0 when saved (printing the number of steps it went through), 1 on a failure, 2 on
 // wrong use.
-#include "app/CodePage.h"
-#include "app/Failure.h"
-#include "document/TextFile.h"
+#include "app/core/CodePage.h"
+#include "app/core/Failure.h"
+#include "document/core/TextFile.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Never built: a core file that breaks the include rule with a widget header.
-#include "app/CodePage.h"
+// Never built: a core file that breaks the layer rule with a widget header.
+#include "app/core/CodePage.h"
 
 #include <QString>
 #include <QWidget>

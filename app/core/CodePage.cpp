@@ -1,0 +1,164 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "CodePage.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace CodePage {
+namespace {
+
+// Bytes 0x80..0xFF of Windows-1251; the lower half is ASCII. 0x98 is unassigned in the code page
+// and stands for U+0098 here so that every byte value round-trips.
+constexpr std::array<char16_t, 128> UpperHalf = {
+    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, // 0x80
+    0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F, // 0x88
+    0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, // 0x90
+    0x0098, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F, // 0x98
+    0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7, // 0xA0
+    0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407, // 0xA8
+    0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7, // 0xB0
+    0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457, // 0xB8
+    0x0410, 0x0411, 0x0412, 0x0413, 0x0414, 0x0415, 0x0416, 0x0417, // 0xC0
+    0x0418, 0x0419, 0x041A, 0x041B, 0x041C, 0x041D, 0x041E, 0x041F, // 0xC8
+    0x0420, 0x0421, 0x0422, 0x0423, 0x0424, 0x0425, 0x0426, 0x0427, // 0xD0
+    0x0428, 0x0429, 0x042A, 0x042B, 0x042C, 0x042D, 0x042E, 0x042F, // 0xD8
+    0x0430, 0x0431, 0x0432, 0x0433, 0x0434, 0x0435, 0x0436, 0x0437, // 0xE0
+    0x0438, 0x0439, 0x043A, 0x043B, 0x043C, 0x043D, 0x043E, 0x043F, // 0xE8
+    0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447, // 0xF0
+    0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F, // 0xF8
+};
+
+// Reverse table over the whole 16-bit range: the byte of each character, or -1 when it has none.
+struct ReverseTable {
+    std::array<short, 65536> byteOf{};
+    ReverseTable() {
+        byteOf.fill(-1);
+        for (int b = 0; b < 128; ++b)
+            byteOf[b] = static_cast<short>(b);
+        for (int i = 0; i < 128; ++i)
+            byteOf[UpperHalf[i]] = static_cast<short>(0x80 + i);
+    }
+};
+
+const ReverseTable& Reverse() {
+    static const ReverseTable table;
+    return table;
+}
+
+} // namespace
+
+char16_t CharOf(unsigned char byte) {
+    return byte < 0x80 ? char16_t(byte) : UpperHalf[byte - 0x80];
+}
+
+qsizetype FromTextInto(QStringView text, std::span<char> out) {
+    Q_ASSERT(std::size_t(text.size()) <= out.size());
+    const auto& rev = Reverse().byteOf;
+    char* at = out.data();
+    qsizetype first = -1;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const short b = rev[text[i].unicode()];
+        if (b < 0 && first < 0)
+            first = i;
+        at[i] = b >= 0 ? static_cast<char>(b) : Unrepresentable;
+    }
+    return first;
+}
+
+QByteArray FromText(QStringView text) {
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    FromTextInto(text, std::span(bytes.data(), std::size_t(bytes.size())));
+    return bytes;
+}
+
+void ToTextInto(QByteArrayView bytes, std::span<char16_t> out) {
+    Q_ASSERT(std::size_t(bytes.size()) <= out.size());
+    char16_t* at = out.data();
+    for (char b : bytes)
+        *at++ = CharOf(static_cast<unsigned char>(b));
+}
+
+QString ToText(QByteArrayView bytes) {
+    QString text(bytes.size(), Qt::Uninitialized);
+    ToTextInto(bytes,
+               std::span(reinterpret_cast<char16_t*>(text.data()), std::size_t(text.size())));
+    return text;
+}
+
+const std::array<Utf8Bytes, 256>& Utf8Table() {
+    // Every character of the table is below U+10000: one to three bytes of UTF-8.
+    static const auto table = [] {
+        std::array<Utf8Bytes, 256> t{};
+        for (int b = 0; b < 256; ++b) {
+            const char16_t ch = CharOf(static_cast<unsigned char>(b));
+            unsigned char code[4] = {}, mask[4] = {};
+            int length = 1;
+            if (ch < 0x80) {
+                code[0] = static_cast<unsigned char>(ch);
+            } else if (ch < 0x800) {
+                code[0] = static_cast<unsigned char>(0xC0 | (ch >> 6));
+                code[1] = static_cast<unsigned char>(0x80 | (ch & 0x3F));
+                length = 2;
+            } else {
+                code[0] = static_cast<unsigned char>(0xE0 | (ch >> 12));
+                code[1] = static_cast<unsigned char>(0x80 | ((ch >> 6) & 0x3F));
+                code[2] = static_cast<unsigned char>(0x80 | (ch & 0x3F));
+                length = 3;
+            }
+            for (int i = 0; i < length; ++i)
+                mask[i] = 0xFF;
+            std::memcpy(&t[b].Code, code, 4);
+            std::memcpy(&t[b].Mask, mask, 4);
+            t[b].Length = length;
+        }
+        return t;
+    }();
+    return table;
+}
+
+QByteArray ToUtf8(QByteArrayView bytes) {
+    // Four bytes are stored for every character and the unused ones written over by the next.
+    QByteArray utf8(bytes.size() * 3 + 4, Qt::Uninitialized);
+    char* out = utf8.data();
+    const auto& table = Utf8Table();
+    for (char b : bytes) {
+        const Utf8Bytes& e = table[static_cast<unsigned char>(b)];
+        std::memcpy(out, &e.Code, 4);
+        out += e.Length;
+    }
+    utf8.truncate(out - utf8.constData());
+    return utf8;
+}
+
+bool LooksLikeUtf8(QByteArrayView bytes) {
+    const bool beyondAscii =
+        std::any_of(bytes.begin(), bytes.end(), [](char b) { return (b & 0x80) != 0; });
+    return beyondAscii && bytes.isValidUtf8();
+}
+
+qsizetype FirstUnrepresentable(QStringView text) {
+    const auto& rev = Reverse().byteOf;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (rev[text[i].unicode()] < 0)
+            return i;
+    return -1;
+}
+
+} // namespace CodePage
+
+namespace CodePage {
+QString Describe(char32_t ch) {
+    const QString code = QStringLiteral("U+%1").arg(uint(ch), 4, 16, QLatin1Char('0')).toUpper();
+    if (QChar::isPrint(ch) && !QChar::isSurrogate(ch))
+        return QStringLiteral("«%1» (%2)").arg(QString::fromUcs4(&ch, 1), code);
+    return code;
+}
+
+QString DescribeAt(QStringView text, qsizetype at) {
+    const QChar first = text[at];
+    if (first.isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate())
+        return Describe(QChar::surrogateToUcs4(first, text[at + 1]));
+    return Describe(first.unicode());
+}
+} // namespace CodePage

@@ -1,0 +1,64 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+// The program's single-byte code page: Windows-1251 (Cyrillic). Every byte maps to one 16-bit
+// character and back; the one byte the code page leaves unassigned, 0x98, maps to U+0098, so all
+// 256 byte values survive a round trip (the cipher's output can hold any byte).
+namespace CodePage {
+
+// The byte substituted for a character that the code page cannot represent.
+inline constexpr char Unrepresentable = '?';
+
+// The character that a code-page byte stands for.
+char16_t CharOf(unsigned char byte);
+
+// Text to code-page bytes, one byte per 16-bit character; a character without a byte becomes "?".
+QByteArray FromText(QStringView text);
+// The same into memory of the caller's, which has room for text.size() bytes: for a secret that
+// is to stay there, and for a text whose bytes are followed by more. Gives the index of the
+// first character that became "?", or -1 if there is none.
+qsizetype FromTextInto(QStringView text, std::span<char> out);
+
+// Code-page bytes to text, one 16-bit character per byte.
+QString ToText(QByteArrayView bytes);
+// The same into memory of the caller's, which has room for bytes.size() characters.
+void ToTextInto(QByteArrayView bytes, std::span<char16_t> out);
+
+// A code-page byte's character as UTF-8: one to three bytes, packed into a word as they lie in
+// memory, and the mask that keeps just them.
+struct Utf8Bytes {
+    std::uint32_t Code = 0;
+    std::uint32_t Mask = 0;
+    int Length = 0;
+};
+// Indexed by the byte; taken once by a loop over many bytes.
+const std::array<Utf8Bytes, 256>& Utf8Table();
+
+// Code-page bytes straight to the UTF-8 of their characters.
+QByteArray ToUtf8(QByteArrayView bytes);
+
+// Index of the first character that the code page cannot represent, or -1 if there is none.
+qsizetype FirstUnrepresentable(QStringView text);
+
+// Whether bytes read from a file look like UTF-8 rather than this code page: valid UTF-8 that
+// holds something beyond ASCII. A Windows-1251 Russian text is almost never valid UTF-8.
+bool LooksLikeUtf8(QByteArrayView bytes);
+
+} // namespace CodePage
+
+namespace CodePage {
+// A character as a message names it: «ф» (U+0444), «😀» (U+1F600); a control code or a lone
+// surrogate by its code alone.
+QString Describe(char32_t ch);
+// The character that begins at `at` in a text, named as above: a surrogate pair is one character.
+QString DescribeAt(QStringView text, qsizetype at);
+} // namespace CodePage

@@ -1,0 +1,208 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "QtServices.h"
+
+#include "app/core/Failure.h"
+#include "app/core/FileTypes.h"
+#include "app/services/QtPrintProgress.h"
+#include "app/services/QtPrinter.h"
+#include "yrn_version.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QWidget>
+
+#include <ctime>
+#include <langinfo.h>
+
+namespace {
+
+// A message box that only its buttons answer: Esc and the close box do nothing, as with the
+// Yes/No boxes users know, so that no stray key discards a question about their text.
+class AnswerOnlyBox final : public QMessageBox {
+  public:
+    using QMessageBox::QMessageBox;
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Escape && buttons().size() > 1)
+            return;
+        QMessageBox::keyPressEvent(event);
+    }
+    void closeEvent(QCloseEvent* event) override {
+        if (!clickedButton() && buttons().size() > 1) {
+            event->ignore();
+            return;
+        }
+        QMessageBox::closeEvent(event);
+    }
+};
+
+} // namespace
+
+QWidget* DialogParent() {
+    return QApplication::activeWindow();
+}
+
+namespace {
+
+// Gives the window back its activation when a modal dialog over it closes: window managers do
+// so, and without one the window's shortcuts would stay dead although it has the keyboard.
+class ReactivateAfter {
+  public:
+    explicit ReactivateAfter(QWidget* window) : window_(window) {}
+    ~ReactivateAfter() {
+        if (window_ && window_->isVisible())
+            window_->activateWindow();
+    }
+    ReactivateAfter(const ReactivateAfter&) = delete;
+    ReactivateAfter& operator=(const ReactivateAfter&) = delete;
+
+  private:
+    QPointer<QWidget> window_;
+};
+
+} // namespace
+
+QString LocalTimeText(const char* format) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char buffer[256];
+    const std::size_t n = std::strftime(buffer, sizeof buffer, format, &local);
+    return QString::fromLocal8Bit(buffer, static_cast<qsizetype>(n));
+}
+
+QtServices::QtServices()
+    : printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)),
+      qtPrinter_(std::make_unique<QtPrinter>(*printer_)) {}
+
+QtServices::~QtServices() = default;
+
+QString QtServices::AppTitle() const {
+    return QStringLiteral("YRN");
+}
+
+QString QtServices::AppPath() const {
+    return QCoreApplication::applicationDirPath();
+}
+
+VersionRecord QtServices::AppVersion() const {
+    return {QStringLiteral(YRN_PRODUCT_NAME),
+            QStringLiteral(YRN_COMPANY_NAME),
+            QStringLiteral(YRN_COMMENTS),
+            YRN_VERSION_MAJOR,
+            YRN_VERSION_MINOR,
+            YRN_VERSION_REVISION};
+}
+
+int QtServices::MsgBox(const QString& prompt, int style, const QString& title) {
+    const ReactivateAfter reactivate(DialogParent());
+    AnswerOnlyBox box(DialogParent());
+    box.setWindowTitle(title);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(prompt);
+    switch (style & 0x70) {
+    case MsgBoxStyle::Critical:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case MsgBoxStyle::Exclamation:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    default:
+        box.setIcon(QMessageBox::NoIcon);
+        break;
+    }
+    if ((style & 0x7) == MsgBoxStyle::YesNo) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::Yes);
+        return box.exec() == QMessageBox::Yes ? MsgBoxAnswer::Yes : MsgBoxAnswer::No;
+    }
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+    return MsgBoxAnswer::Ok;
+}
+
+void PrepareFileDialog(QFileDialog& dialog, const FileDialogRequest& request) {
+    dialog.setWindowTitle(request.Title);
+    const bool save = request.Kind == FileDialogKind::Save;
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // The labels name their patterns as users know them ("Все файлы (*.*)"); Qt's own patterns
+    // follow each label and are not shown.
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    dialog.setNameFilters(QtNameFilters(request.Filter));
+    if (!request.FileName.isEmpty())
+        dialog.selectFile(request.FileName);
+}
+
+QString QtServices::ShowFileDialog(const FileDialogRequest& request) {
+    const ReactivateAfter reactivate(DialogParent());
+    QFileDialog dialog(DialogParent());
+    PrepareFileDialog(dialog, request);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+std::optional<int> QtServices::ShowPrintDialog(const QString& title) {
+    const ReactivateAfter reactivate(DialogParent());
+    QPrintDialog dialog(printer_.get(), DialogParent());
+    dialog.setWindowTitle(title);
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    const int copies = printer_->copyCount();
+    // The program prints each copy itself; the print system must not multiply them again.
+    printer_->setCopyCount(1);
+    return copies;
+}
+
+Printer& QtServices::GetPrinter() {
+    return *qtPrinter_;
+}
+
+std::unique_ptr<PrintProgress> QtServices::BeginPrintProgress() {
+    return std::make_unique<QtPrintProgress>(DialogParent());
+}
+
+void QtServices::ClipboardSetText(const QString& text) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard)
+        throw Failure(ErrorNumber::ClipboardUnavailable);
+    clipboard->setText(text);
+    if (clipboard->text() != text)
+        throw Failure(ErrorNumber::ClipboardUnavailable);
+}
+
+QString QtServices::ClipboardGetText() {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard)
+        throw Failure(ErrorNumber::ClipboardUnavailable);
+    return clipboard->text();
+}
+
+QString QtServices::CurrentDateText() const {
+    return LocalTimeText(nl_langinfo(D_FMT));
+}
+
+QString QtServices::CurrentTimeText() const {
+    return LocalTimeText(nl_langinfo(T_FMT));
+}
+
+void QtServices::EndProgram() {
+    ended_ = true;
+    // No window's close handling runs: the windows are only hidden, and the event loop ends.
+    for (QWidget* window : QApplication::topLevelWidgets())
+        window->hide();
+    QCoreApplication::exit(0);
+}

@@ -1,0 +1,179 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The document's four parts change together, and a text encoded once for saving is the saved
+// text without a second conversion.
+#include "document/core/Document.h"
+#include "app/core/CodePage.h"
+#include "document/core/EncodedText.h"
+#include "document/core/SavedText.h"
+
+#include "support/Files.h"
+#include "support/TextLiteral.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+FileStamp Stamp(quint64 inode) {
+    FileStamp stamp;
+    stamp.Device = 1;
+    stamp.Inode = inode;
+    stamp.Size = qint64(inode) * 10;
+    stamp.ModifiedNs = qint64(inode) * 1000;
+    stamp.ChangedNs = qint64(inode) * 2000;
+    return stamp;
+}
+
+SavedTextStore Saved(const QString& text) {
+    SavedTextStore saved;
+    saved = text;
+    return saved;
+}
+
+// A document that was read from a.txt.
+Document Read() {
+    Document document;
+    document.Become(QStringLiteral("/tmp/a.txt"), Saved(QStringLiteral("первый")), LineBreak::Lf,
+                    Stamp(1));
+    return document;
+}
+
+} // namespace
+
+TEST(Document, BecomeChangesTheFourPartsTogether) {
+    Document document = Read();
+    document.TakeOldContent(LineBreak::Cr, {QStringLiteral("/tmp/a.txt.old")});
+    document.Become(QStringLiteral("/tmp/b.txt"), Saved(QStringLiteral("второй")), LineBreak::CrLf,
+                    Stamp(2));
+    EXPECT_EQ(document.DocumentPath(), QStringLiteral("/tmp/b.txt"));
+    EXPECT_EQ(document.SavedText().Text(), QStringLiteral("второй"));
+    EXPECT_EQ(document.Ending(), LineBreak::CrLf);
+    EXPECT_EQ(document.Stamp(), Stamp(2));
+    // The copies of an interrupted save of the old file speak of that file: they go too.
+    EXPECT_TRUE(document.InterruptedCopies().isEmpty());
+}
+
+TEST(Document, FileRestoredMovesOnlyTheStamp) {
+    Document document = Read();
+    document.TakeOldContent(LineBreak::Cr, {QStringLiteral("/tmp/a.txt.old")});
+    document.FileRestored(Stamp(3));
+    EXPECT_EQ(document.Stamp(), Stamp(3));
+    EXPECT_EQ(document.DocumentPath(), QStringLiteral("/tmp/a.txt"));
+    EXPECT_EQ(document.SavedText().Text(), QStringLiteral("первый"));
+    EXPECT_EQ(document.Ending(), LineBreak::Cr);
+    EXPECT_EQ(document.InterruptedCopies(), QStringList{QStringLiteral("/tmp/a.txt.old")});
+}
+
+TEST(Document, TakeOldContentKeepsTheFileAndItsSavedText) {
+    Document document = Read();
+    const QStringList copies = {QStringLiteral("/tmp/a.txt.1"), QStringLiteral("/tmp/a.txt.2")};
+    document.TakeOldContent(LineBreak::Cr, copies);
+    EXPECT_EQ(document.Ending(), LineBreak::Cr);
+    EXPECT_EQ(document.InterruptedCopies(), copies);
+    EXPECT_EQ(document.DocumentPath(), QStringLiteral("/tmp/a.txt"));
+    EXPECT_EQ(document.SavedText().Text(), QStringLiteral("первый"));
+    EXPECT_EQ(document.Stamp(), Stamp(1));
+    document.ForgetInterruptedCopies();
+    EXPECT_TRUE(document.InterruptedCopies().isEmpty());
+    EXPECT_EQ(document.Ending(), LineBreak::Cr);
+}
+
+TEST(Document, CaptionShowsThePathAsItStands) {
+    const struct {
+        TextLiteral path;
+        TextLiteral caption;
+    } rows[] = {
+        {"", "YRN - "},
+        {"/tmp/a.txt", "YRN - /tmp/a.txt"},
+        {"/tmp/[*].txt", "YRN - /tmp/[*][*].txt"},
+        {"/[*]/[*]x", "YRN - /[*][*]/[*][*]x"},
+        {"/tmp/[x].txt", "YRN - /tmp/[x].txt"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.path.toStdString());
+        Document document;
+        document.Become(row.path, Saved(QString()), LineBreak::CrLf, Stamp(1));
+        EXPECT_EQ(document.Caption(QStringLiteral("YRN")), row.caption);
+    }
+}
+
+TEST(Document, ChangedComparesTheEditorWithTheSavedText) {
+    Document document = Read();
+    const QByteArray same = QStringLiteral("первый").toUtf8();
+    const QByteArray other = QStringLiteral("первыЙ").toUtf8();
+    int asked = 0;
+    auto editor = [&](const QByteArray& utf8) {
+        return [&asked, &utf8]() -> QByteArrayView {
+            ++asked;
+            return utf8;
+        };
+    };
+    EXPECT_FALSE(document.Changed(true, editor(same)));
+    EXPECT_TRUE(document.Changed(true, editor(other)));
+    EXPECT_EQ(asked, 2);
+    // With no edit since the mark, the editor is not asked.
+    EXPECT_FALSE(document.Changed(false, editor(other)));
+    EXPECT_EQ(asked, 2);
+    // After another file became the document, its saved text is the one compared.
+    document.Become(QStringLiteral("/tmp/b.txt"), Saved(QStringLiteral("первыЙ")), LineBreak::Lf,
+                    Stamp(2));
+    EXPECT_TRUE(document.Changed(true, editor(same)));
+    EXPECT_FALSE(document.Changed(true, editor(other)));
+}
+
+TEST(EncodedText, BytesTextLengthAndFirstUnrepresentable) {
+    const struct {
+        const char* name;
+        TextLiteral text;
+        LineBreak ending;
+        QByteArray file;
+        qsizetype firstUnrepresentable;
+    } rows[] = {
+        {"empty, CR LF", "", LineBreak::CrLf, "\r\n", -1},
+        {"empty, LF", "", LineBreak::Lf, "\n", -1},
+        {"empty, CR", "", LineBreak::Cr, "\r", -1},
+        {"Cyrillic", "Жё", LineBreak::CrLf, "\xc6\xb8\r\n", -1},
+        {"inner breaks stay", "a\r\nb\nc\r", LineBreak::Cr, "a\r\nb\nc\r\r", -1},
+        {"a CR at the end gets CR LF, not LF", "ab\r", LineBreak::Lf, "ab\r\r\n", -1},
+        {"an LF at the end gets LF", "ab\n", LineBreak::Lf, "ab\n\n", -1},
+        {"unrepresentable first", "\u4E2Dx\u00E9", LineBreak::CrLf, "?x?\r\n", 0},
+        {"unrepresentable later", "ab\u00E9", LineBreak::Lf, "ab?\n", 2},
+        {"a NUL is a byte", QString(QChar(0)), LineBreak::CrLf, QByteArray("\0\r\n", 3), -1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const EncodedText encoded = EncodeText(row.text, row.ending);
+        EXPECT_EQ(encoded.FileBytes, row.file);
+        EXPECT_EQ(encoded.TextBytes, row.text.size());
+        EXPECT_EQ(encoded.FirstUnrepresentable, row.firstUnrepresentable);
+        EXPECT_EQ(encoded.FileBytes.first(encoded.TextBytes), CodePage::FromText(row.text));
+    }
+}
+
+TEST(EncodedText, AssignEncodedIsTheSavedTextOfTheSameText) {
+    const struct {
+        const char* name;
+        TextLiteral text;
+    } rows[] = {
+        {"empty", ""},
+        {"Cyrillic with breaks", "Жё\r\nъ\r"},
+        {"every code-page character", AllCodePageCharacters()},
+        {"unrepresentable", "a\u4E2D\u00E9b"},
+        {"surrogate pair", QString::fromUcs4(U"x\U0001F600")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString& text = row.text;
+        for (LineBreak ending : {LineBreak::CrLf, LineBreak::Lf, LineBreak::Cr}) {
+            const EncodedText encoded = EncodeText(text, ending);
+            SavedTextStore fromEncoded;
+            fromEncoded.AssignEncoded(text, encoded);
+            SavedTextStore assigned;
+            assigned = text;
+            EXPECT_EQ(fromEncoded.Text(), text);
+            EXPECT_EQ(fromEncoded.Text(), assigned.Text());
+            EXPECT_TRUE(fromEncoded == text);
+            EXPECT_TRUE(fromEncoded.EqualsUtf8(text.toUtf8()));
+            EXPECT_FALSE(fromEncoded.EqualsUtf8(QString(text + QStringLiteral("x")).toUtf8()));
+        }
+    }
+}
