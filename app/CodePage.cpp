@@ -117,17 +117,39 @@ const std::array<Utf8Bytes, 256>& Utf8Table() {
     return table;
 }
 
-QByteArray ToUtf8(QByteArrayView bytes) {
-    // Four bytes are stored for every character and the unused ones written over by the next.
-    QByteArray utf8(bytes.size() * 3 + 4, Qt::Uninitialized);
-    char* out = utf8.data();
+qsizetype ToUtf8Into(QByteArrayView bytes, char* out) {
+    // Eight bytes of ASCII are copied as one word; otherwise four bytes are stored for every
+    // character and the unused ones written over by the next.
     const auto& table = Utf8Table();
-    for (char b : bytes) {
-        const Utf8Bytes& e = table[static_cast<unsigned char>(b)];
+    const char* in = bytes.data();
+    const char* const end = in + bytes.size();
+    char* const start = out;
+    while (end - in >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, in, 8);
+        if ((word & 0x8080808080808080U) == 0) {
+            std::memcpy(out, &word, 8);
+            out += 8;
+            in += 8;
+            continue;
+        }
+        for (const char* const stop = in + 8; in < stop; ++in) {
+            const Utf8Bytes& e = table[static_cast<unsigned char>(*in)];
+            std::memcpy(out, &e.Code, 4);
+            out += e.Length;
+        }
+    }
+    for (; in < end; ++in) {
+        const Utf8Bytes& e = table[static_cast<unsigned char>(*in)];
         std::memcpy(out, &e.Code, 4);
         out += e.Length;
     }
-    utf8.truncate(out - utf8.constData());
+    return out - start;
+}
+
+QByteArray ToUtf8(QByteArrayView bytes) {
+    QByteArray utf8(Utf8Room(bytes.size()), Qt::Uninitialized);
+    utf8.truncate(ToUtf8Into(bytes, utf8.data()));
     return utf8;
 }
 

@@ -66,7 +66,7 @@ void BM_OpenDocument(benchmark::State& state) {
     SavedTextStore saved;
     for (auto _ : state) {
         QByteArray bytes = ReadDocumentBytes(path, nullptr);
-        editor.LoadUtf8(CodePage::ToUtf8(bytes));
+        editor.LoadCodePage(bytes);
         saved.AssignBytes(std::move(bytes));
     }
     state.SetBytesProcessed(state.iterations() * QFileInfo(path).size());

@@ -184,7 +184,7 @@ void frmMain::OpenDocument() {
     }
     if (!ConfirmForeignEncoding(path, old ? old->Bytes : file.Bytes))
         return;
-    txtFile->LoadUtf8(CodePage::ToUtf8(file.Bytes));
+    txtFile->LoadCodePage(file.Bytes);
     SavedText.AssignBytes(std::move(file.Bytes));
     DocumentLineBreak = file.Ending;
     UseDocumentFile(path, file.Stamp);
