@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The editor component: the program's own build of QScintilla, positions in 16-bit characters
 // through the line indexes, and the character offsets that screen readers are told.
+#include "app/CodePage.h"
 #include "app/TextBox.h"
 
 #include <gtest/gtest.h>
@@ -126,6 +127,76 @@ TEST(EditorComponent, ScreenReadersCountCharactersFromTheStart) {
         ASSERT_EQ(box.SelStart(), units);
         ASSERT_EQ(reader->cursorPosition(), offset);
         units += expected > 0xFFFF ? 2 : 1;
+    }
+}
+
+namespace {
+
+// The line starts the editor keeps, in bytes and in 16-bit characters, checked against the text
+// itself and against the editor's own count of 16-bit characters up to each line (which walks
+// the text a character at a time, apart from the index).
+void ExpectLineIndexesOf(const TextBox& box, const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    ASSERT_EQ(box.Utf8View(), QByteArrayView(utf8));
+    // A line ends after a CR not followed by an LF, and after an LF.
+    QList<qsizetype> starts = {0};
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (text[i] == u'\n' ||
+            (text[i] == u'\r' && (i + 1 == text.size() || text[i + 1] != u'\n')))
+            starts.append(i + 1);
+    ASSERT_EQ(box.SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT), starts.size());
+    for (qsizetype line = 0; line < starts.size(); ++line) {
+        const long bytes = box.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE,
+                                             static_cast<unsigned long>(line));
+        ASSERT_EQ(bytes, text.left(starts[line]).toUtf8().size()) << "line " << line;
+        const long units = box.SendScintilla(QsciScintillaBase::SCI_INDEXPOSITIONFROMLINE,
+                                             static_cast<unsigned long>(line),
+                                             QsciScintillaBase::SC_LINECHARACTERINDEX_UTF16);
+        ASSERT_EQ(units, starts[line]) << "line " << line;
+        ASSERT_EQ(box.SendScintilla(QsciScintillaBase::SCI_COUNTCODEUNITS, 0UL, bytes), units);
+    }
+}
+
+} // namespace
+
+TEST(EditorComponent, OpenedTextsKeepTheirTextAndLineIndexes) {
+    // Every short text over the characters that matter: ASCII, Russian letters (two bytes of
+    // UTF-8), ё (two bytes below the letters), … (three bytes), U+0098 and the line ends, after
+    // a run of letters of each length that puts it at each place in an eight-byte word.
+    const QByteArray alphabet = QByteArray("a\xe6\xb8\x85\x98\r\n", 7);
+    std::vector<QByteArray> shorts = {QByteArray()};
+    for (std::size_t from = 0, length = 0; length < 4; ++length) {
+        const std::size_t to = shorts.size();
+        for (std::size_t i = from; i < to; ++i)
+            for (char c : alphabet)
+                shorts.push_back(shorts[i] + c);
+        from = to;
+    }
+    TextBox box;
+    for (const QByteArray& tail : shorts) {
+        for (int run = 0; run <= 8; ++run) {
+            const QByteArray bytes = QByteArray(run, '\xe6') + tail;
+            box.LoadCodePage(bytes);
+            ASSERT_NO_FATAL_FAILURE(ExpectLineIndexesOf(box, CodePage::ToText(bytes)))
+                << bytes.toHex().toStdString();
+        }
+    }
+    // Line ends where the text goes in in pieces: a CR LF split between them, a CR that ends
+    // one, empty lines, a lone CR at the very end.
+    const QByteArray piece(64 * 1024, '\xe6');
+    const QByteArray endsWithCr = piece.left(piece.size() - 1) + '\r';
+    for (const QByteArray& bytes :
+         std::vector<QByteArray>{endsWithCr + "\n\xe6", piece + "\r\r\n\n\xe6",
+                                 piece + '\n' + piece + '\r', endsWithCr + piece + "\r\n\r"}) {
+        box.LoadCodePage(bytes);
+        ASSERT_NO_FATAL_FAILURE(ExpectLineIndexesOf(box, CodePage::ToText(bytes)));
+    }
+    // Texts of four-byte characters too, given as UTF-8.
+    QRandomGenerator random(5);
+    for (int round = 0; round < 200; ++round) {
+        const QString text = MixedText(random, round);
+        box.LoadText(text);
+        ASSERT_NO_FATAL_FAILURE(ExpectLineIndexesOf(box, text)) << round;
     }
 }
 
