@@ -133,8 +133,8 @@ TEST(EditorComponent, ScreenReadersCountCharactersFromTheStart) {
 namespace {
 
 // The line starts the editor keeps, in bytes and in 16-bit characters, checked against the text
-// itself and against the editor's own count of 16-bit characters up to each line (which walks
-// the text a character at a time, apart from the index).
+// itself and against the editor's own count of 16-bit characters in each line (which walks the
+// text a character at a time, apart from the index).
 void ExpectLineIndexesOf(const TextBox& box, const QString& text) {
     const QByteArray utf8 = text.toUtf8();
     ASSERT_EQ(box.Utf8View(), QByteArrayView(utf8));
@@ -145,15 +145,27 @@ void ExpectLineIndexesOf(const TextBox& box, const QString& text) {
             (text[i] == u'\r' && (i + 1 == text.size() || text[i + 1] != u'\n')))
             starts.append(i + 1);
     ASSERT_EQ(box.SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT), starts.size());
+    qsizetype expectedBytes = 0;
     for (qsizetype line = 0; line < starts.size(); ++line) {
+        if (line > 0)
+            expectedBytes += QStringView(text)
+                                 .sliced(starts[line - 1], starts[line] - starts[line - 1])
+                                 .toUtf8()
+                                 .size();
         const long bytes = box.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE,
                                              static_cast<unsigned long>(line));
-        ASSERT_EQ(bytes, text.left(starts[line]).toUtf8().size()) << "line " << line;
+        ASSERT_EQ(bytes, expectedBytes) << "line " << line;
         const long units = box.SendScintilla(QsciScintillaBase::SCI_INDEXPOSITIONFROMLINE,
                                              static_cast<unsigned long>(line),
                                              QsciScintillaBase::SC_LINECHARACTERINDEX_UTF16);
         ASSERT_EQ(units, starts[line]) << "line " << line;
-        ASSERT_EQ(box.SendScintilla(QsciScintillaBase::SCI_COUNTCODEUNITS, 0UL, bytes), units);
+        // The editor's own count, from the start of the previous line.
+        const long previous = line > 0 ? box.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE,
+                                                           static_cast<unsigned long>(line - 1))
+                                       : 0;
+        ASSERT_EQ(box.SendScintilla(QsciScintillaBase::SCI_COUNTCODEUNITS,
+                                    static_cast<unsigned long>(previous), bytes),
+                  units - (line > 0 ? starts[line - 1] : 0));
     }
 }
 
@@ -197,6 +209,48 @@ TEST(EditorComponent, OpenedTextsKeepTheirTextAndLineIndexes) {
         const QString text = MixedText(random, round);
         box.LoadText(text);
         ASSERT_NO_FATAL_FAILURE(ExpectLineIndexesOf(box, text)) << round;
+    }
+}
+
+TEST(EditorComponent, UndoOfALargePasteGivesBackTheTextAndRedoThePaste) {
+    // Pastes of many lines at the start, in the middle of a CR LF and at the end, each undone and
+    // redone; then deletions across the place where the paste ended, where the editor's buffer
+    // has its gap, CR LF pairs split by it among them.
+    const QString line = QStringLiteral("Съешь же ещё этих мягких булок, да выпей чаю. 😀 …\r\n");
+    const QString base = QStringLiteral("начало\r\nсередина\r\n\rконец\n");
+    QString paste;
+    for (int i = 0; i < 3000; ++i)
+        paste += i % 7 == 0 ? QStringLiteral("\r") : i % 5 == 0 ? QStringLiteral("\n") : line;
+    TextBox box;
+    const QString endsWithCr = paste + u'\r';
+    const QString startsWithLf = u'\n' + paste;
+    for (const QString& pasted : {paste, endsWithCr, startsWithLf}) {
+        for (const qsizetype at : {qsizetype(0), base.indexOf(u'\n'), base.size()}) {
+            SCOPED_TRACE(at);
+            box.LoadText(base);
+            box.SetSelStart(int(at));
+            box.SetSelText(pasted);
+            const QString after = QString(base).insert(at, pasted);
+            ASSERT_NO_FATAL_FAILURE(ExpectLineIndexesOf(box, after));
+            box.undo();
+            ASSERT_NO_FATAL_FAILURE(ExpectLineIndexesOf(box, base));
+            box.redo();
+            ASSERT_NO_FATAL_FAILURE(ExpectLineIndexesOf(box, after));
+            const qsizetype gap = at + pasted.size();
+            for (const auto& [from, length] :
+                 {std::pair<qsizetype, qsizetype>{1, 0}, {1, 1}, {2, 3}, {40, 80}}) {
+                QString text = box.Text();
+                const qsizetype start = std::max<qsizetype>(0, gap - from);
+                const qsizetype n = std::min(from + length, text.size() - start);
+                // A deletion that starts or ends inside a surrogate pair would not be one.
+                if (InsidePair(text, start) || InsidePair(text, start + n))
+                    continue;
+                box.SetSelStart(int(start));
+                box.SetSelLength(int(n));
+                box.SetSelText(QString());
+                ASSERT_NO_FATAL_FAILURE(ExpectLineIndexesOf(box, text.remove(start, n)));
+            }
+        }
     }
 }
 
