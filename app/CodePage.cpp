@@ -118,9 +118,21 @@ const std::array<Utf8Bytes, 256>& Utf8Table() {
 }
 
 qsizetype ToUtf8Into(QByteArrayView bytes, char* out) {
+    // Each byte's UTF-8 and its length packed into one word, so that a byte costs one lookup.
+    static const auto packed = [] {
+        std::array<std::uint64_t, 256> p{};
+        for (int b = 0; b < 256; ++b)
+            p[b] = Utf8Table()[b].Code | std::uint64_t(Utf8Table()[b].Length) << 32;
+        return p;
+    }();
     // Eight bytes of ASCII are copied as one word; otherwise four bytes are stored for every
     // character and the unused ones written over by the next.
-    const auto& table = Utf8Table();
+    const auto put = [](char*& at, char b) {
+        const std::uint64_t e = packed[static_cast<unsigned char>(b)];
+        const auto code = static_cast<std::uint32_t>(e);
+        std::memcpy(at, &code, 4);
+        at += e >> 32;
+    };
     const char* in = bytes.data();
     const char* const end = in + bytes.size();
     char* const start = out;
@@ -130,20 +142,14 @@ qsizetype ToUtf8Into(QByteArrayView bytes, char* out) {
         if ((word & 0x8080808080808080U) == 0) {
             std::memcpy(out, &word, 8);
             out += 8;
-            in += 8;
-            continue;
+        } else {
+            for (int i = 0; i < 8; ++i)
+                put(out, in[i]);
         }
-        for (const char* const stop = in + 8; in < stop; ++in) {
-            const Utf8Bytes& e = table[static_cast<unsigned char>(*in)];
-            std::memcpy(out, &e.Code, 4);
-            out += e.Length;
-        }
+        in += 8;
     }
-    for (; in < end; ++in) {
-        const Utf8Bytes& e = table[static_cast<unsigned char>(*in)];
-        std::memcpy(out, &e.Code, 4);
-        out += e.Length;
-    }
+    for (; in < end; ++in)
+        put(out, *in);
     return out - start;
 }
 
