@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TextBox.h"
 
+#include "app/core/CodePage.h"
 #include "app/services/ReportFailure.h"
 
 #include <ILoader.h>
@@ -18,7 +19,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -75,33 +79,64 @@ class DocumentRef {
     long document_;
 };
 
-// A new document holding `utf8`, built without touching any shown document. The loader is made by
-// an editor of its own, since making one resets the display state of the editor that makes it.
-long BuildDocument(QByteArrayView utf8) {
-    static QsciScintillaBase* maker = new QsciScintillaBase;
+// The text is handed to the loader in pieces of this many bytes, so that a failure can strike
+// between them too.
+constexpr qsizetype Piece = qsizetype(16) << 20;
+
+// A new document of about `size` bytes of UTF-8, which `fill` adds to the loader, built without
+// touching any shown document. The loader is made by an editor of its own, since making one
+// resets the display state of the editor that makes it.
+long BuildDocument(qsizetype size, const std::function<void(ILoader&)>& fill) {
+    static QsciScintillaBase* maker = [] {
+        auto* editor = new QsciScintillaBase;
+        // Its loaders' documents keep the UTF-16 line index from the start.
+        editor->SendScintilla(
+            QsciScintillaBase::SCI_ALLOCATELINECHARACTERINDEX,
+            static_cast<unsigned long>(QsciScintillaBase::SC_LINECHARACTERINDEX_UTF16));
+        return editor;
+    }();
     // Room beyond the text, so that the first keys typed do not move the whole text to a larger
-    // buffer (untouched, the room takes no memory).
-    const qsizetype room = utf8.size() / 8 + 64 * 1024;
+    // buffer.
+    const qsizetype room = size / 8 + 64 * 1024;
     auto* loader = reinterpret_cast<ILoader*>(maker->SendScintilla(
-        QsciScintillaBase::SCI_CREATELOADER, static_cast<unsigned long>(utf8.size() + room),
+        QsciScintillaBase::SCI_CREATELOADER, static_cast<unsigned long>(size + room),
         long(QsciScintillaBase::SC_DOCUMENTOPTION_STYLES_NONE)));
     if (!loader)
         throw std::bad_alloc();
-    // In pieces, so that a failure can strike between them too.
-    constexpr qsizetype Piece = qsizetype(16) << 20;
     try {
-        for (qsizetype at = 0; at < utf8.size(); at += Piece) {
-            Step("load");
-            const qsizetype n = std::min(Piece, utf8.size() - at);
-            if (loader->AddData(utf8.data() + at, n) != QsciScintillaBase::SC_STATUS_OK)
-                throw std::bad_alloc();
-        }
+        fill(*loader);
         Step("load");
     } catch (...) {
         loader->Release();
         throw;
     }
     return reinterpret_cast<long>(loader->ConvertToDocument());
+}
+
+void Add(ILoader& loader, const char* data, qsizetype length) {
+    if (loader.AddData(data, length) != QsciScintillaBase::SC_STATUS_OK)
+        throw std::bad_alloc();
+}
+
+// At least the length of the UTF-8 of code-page bytes, and close to it: a byte from 0x80 on is
+// two bytes of UTF-8 (a Russian letter) or, below 0xC0, at most three. Counted a word at a time.
+qsizetype Utf8LengthBound(QByteArrayView bytes) {
+    constexpr std::uint64_t Highs = 0x8080808080808080U;
+    qsizetype extra = 0;
+    qsizetype i = 0;
+    for (; bytes.size() - i >= 8; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + i, 8);
+        const std::uint64_t high = word & Highs;
+        const std::uint64_t belowC0 = high & ~((word << 1) & Highs);
+        // Each byte's top bit summed into the highest byte.
+        extra += qsizetype((((high >> 7) + (belowC0 >> 7)) * 0x0101010101010101U) >> 56);
+    }
+    for (; i < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        extra += b >= 0xC0 ? 1 : b >= 0x80 ? 2 : 0;
+    }
+    return bytes.size() + extra;
 }
 
 } // namespace
@@ -286,7 +321,31 @@ void TextBox::LoadText(const QString& text) {
 }
 
 void TextBox::LoadUtf8(QByteArrayView utf8) {
-    const DocumentRef loaded(*this, BuildDocument(utf8));
+    ShowLoaded(BuildDocument(utf8.size(), [utf8](ILoader& loader) {
+        for (qsizetype at = 0; at < utf8.size(); at += Piece) {
+            Step("load");
+            Add(loader, utf8.data() + at, std::min(Piece, utf8.size() - at));
+        }
+    }));
+}
+
+void TextBox::LoadCodePage(QByteArrayView bytes) {
+    ShowLoaded(BuildDocument(Utf8LengthBound(bytes), [bytes](ILoader& loader) {
+        // Converted a little at a time into a buffer that stays in the processor's cache, and
+        // from there into the document, which is the only full copy made.
+        constexpr qsizetype Chunk = 64 * 1024;
+        std::vector<char> utf8(std::size_t(CodePage::Utf8Room(Chunk)));
+        for (qsizetype at = 0; at < bytes.size(); at += Chunk) {
+            if (at % Piece == 0)
+                Step("load");
+            const qsizetype n = std::min(Chunk, bytes.size() - at);
+            Add(loader, utf8.data(), CodePage::ToUtf8Into(bytes.sliced(at, n), utf8.data()));
+        }
+    }));
+}
+
+void TextBox::ShowLoaded(long document) {
+    const DocumentRef loaded(*this, document);
     ShowDocument(loaded.Get());
     // A new document collects undo from its first edit on and starts saved.
     SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);

@@ -28,6 +28,8 @@ class TextBox final : public QsciScintilla {
     void LoadText(const QString& text);
     // The same for a text given as UTF-8.
     void LoadUtf8(QByteArrayView utf8);
+    // The same for a text given as code-page bytes, converted on the way in.
+    void LoadCodePage(QByteArrayView bytes);
     // Marks the present text as the saved one.
     void MarkSaved();
     // Whether any edit since the last mark remains (an edit undone back to the mark does not).
@@ -85,6 +87,8 @@ class TextBox final : public QsciScintilla {
     // How many characters the maximum length still allows in place of the selection.
     qsizetype Room() const;
     void ReplaceAll(const QByteArray& utf8);
+    // Shows a document just built as the loaded text; releases it when done.
+    void ShowLoaded(long document);
     // What every document the editor shows needs: UTF-8, CR LF on Enter, the UTF-16 line index.
     void ConfigureDocument();
     // Text, background, selection and caret in the colours of the widget's palette.

@@ -67,7 +67,7 @@ void BM_OpenDocument(benchmark::State& state) {
     SavedTextStore saved;
     for (auto _ : state) {
         QByteArray bytes = ReadDocumentBytes(path, nullptr);
-        editor.LoadUtf8(CodePage::ToUtf8(bytes));
+        editor.LoadCodePage(bytes);
         saved.AssignBytes(std::move(bytes));
     }
     state.SetBytesProcessed(state.iterations() * QFileInfo(path).size());
@@ -211,6 +211,22 @@ void BM_ShiftDownInALargeSelection(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ShiftDownInALargeSelection)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMicrosecond);
+
+// Undo of a paste of 10 MB at the end of a document of `megabytes`, as Ctrl+Z does it; each
+// round pastes again by redoing, untimed.
+void BM_UndoPaste10MB(benchmark::State& state) {
+    TextBox& editor = LoadedEditor(int(state.range(0)));
+    editor.SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
+    editor.SetSelText(ReadDocumentText(CyrillicFile(10), nullptr));
+    for (auto _ : state) {
+        Press(editor, Qt::Key_Z, Qt::ControlModifier, QString());
+        state.PauseTiming();
+        Press(editor, Qt::Key_Y, Qt::ControlModifier, QString());
+        state.ResumeTiming();
+    }
+    editor.undo();
+}
+BENCHMARK(BM_UndoPaste10MB)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 
 // The key file read, the 65536-entry table build and the XOR of the longest text.
 void BM_Transform32767(benchmark::State& state) {

@@ -90,6 +90,22 @@ class Gestures:
             samples.append((taken, delivered))
         return samples
 
+    def undo_paste(self, count, least_bytes):
+        """The whole text copied and pasted at its end (untimed), then Ctrl+Z: seconds from the
+        key press to the repaint, `count` times."""
+        self.untimed("a", ["Control_L"])
+        self.ready()
+        taken, delivered, size = self.watch.until_clipboard(self.watch.press("c", ["Control_L"]))
+        if size < least_bytes:
+            raise RuntimeError(f"{self.editor.name} put {size} bytes on the clipboard, "
+                               f"expected at least {least_bytes}")
+        samples = []
+        for _ in range(count):
+            self.to_end()
+            self.untimed("v", ["Control_L"])
+            samples.append(self.timed("z", ["Control_L"]))
+        return samples
+
     def save(self, path):
         """Ctrl+S: seconds until `path` is written and the program answers again."""
         self.ready()

@@ -3,7 +3,8 @@
 editors installed here, all in the same run: a typed letter at the end and in the middle of 1 KB
 to 50 MB documents, from the key press to the repaint, with accessibility off and with an
 accessibility client listening; Ctrl+End, Select all, Copy and Save at the smallest and the
-largest size. Prints one markdown table, figures in ms: median (max).
+largest size; the undo of a paste of the whole text at 10 MB. Prints one markdown table, figures
+in ms: median (max).
 
 Usage: latency.py YRN [--sizes 1K,1M,10M,50M] [--keys N] [--editors YRN,featherpad,l3afpad]"""
 
@@ -29,6 +30,8 @@ from xwatch import Watcher  # noqa: E402
 SIZES = {"1K": ("1 KB", 1024), "1M": ("1 MB", 2**20), "10M": ("10 MB", 10 * 2**20),
          "50M": ("50 MB", 50 * 2**20)}
 COMMANDS_AT = ("1K", "50M")  # the commands at the smallest and largest size only
+UNDO_AT = ("10M",)  # the undo of a paste of the whole text
+UNDO_RUNS = 5
 COMMAND_RUNS = 5  # Ctrl+End, Select all
 SLOW_RUNS = 3     # Copy, Save
 
@@ -77,6 +80,9 @@ def measure_one(run, editor, session, env, folder, size, source, text, mode, key
                              f"expected {len(text) + 2 * keys}")
         if commands:
             measure_commands(run, g, size, mode, editor, text, document, saves)
+        if size in (SIZES[k][0] for k in UNDO_AT):
+            least = int(0.9 * len(text.replace("\r\n", "\n").encode("utf-8")))
+            run.add(MEASURES[7], size, mode, editor.name, g.undo_paste(UNDO_RUNS, least))
         return g.width, g.height
     except Exception as error:  # one program that fails is noted; the others go on
         run.notes.append(f"{editor.name}, {size}, {mode}: stopped: {error!r}")

@@ -7,7 +7,7 @@ import subprocess
 
 MEASURES = ("keystroke at the end", "keystroke in the middle", "Ctrl+End", "Select all (Ctrl+A)",
             "Copy: clipboard taken", "Copy: text received by another client",
-            "Save: file written, program answering")
+            "Save: file written, program answering", "Undo of a paste of the whole text")
 MODES = (("off", "off"), ("on", "client listening"))
 
 

@@ -182,7 +182,7 @@ void frmMain::OpenDocument() {
     }
     if (!ConfirmForeignEncoding(path, old ? old->Bytes : file.Bytes))
         return;
-    txtFile->LoadUtf8(CodePage::ToUtf8(file.Bytes));
+    txtFile->LoadCodePage(file.Bytes);
     SavedTextStore saved;
     saved.AssignBytes(std::move(file.Bytes));
     UseDocumentFile(path, std::move(saved), file.Ending, file.Stamp);

@@ -117,17 +117,45 @@ const std::array<Utf8Bytes, 256>& Utf8Table() {
     return table;
 }
 
-QByteArray ToUtf8(QByteArrayView bytes) {
-    // Four bytes are stored for every character and the unused ones written over by the next.
-    QByteArray utf8(bytes.size() * 3 + 4, Qt::Uninitialized);
-    char* out = utf8.data();
-    const auto& table = Utf8Table();
-    for (char b : bytes) {
-        const Utf8Bytes& e = table[static_cast<unsigned char>(b)];
-        std::memcpy(out, &e.Code, 4);
-        out += e.Length;
+qsizetype ToUtf8Into(QByteArrayView bytes, char* out) {
+    // Each byte's UTF-8 and its length packed into one word, so that a byte costs one lookup.
+    static const auto packed = [] {
+        std::array<std::uint64_t, 256> p{};
+        for (int b = 0; b < 256; ++b)
+            p[b] = Utf8Table()[b].Code | std::uint64_t(Utf8Table()[b].Length) << 32;
+        return p;
+    }();
+    // Eight bytes of ASCII are copied as one word; otherwise four bytes are stored for every
+    // character and the unused ones written over by the next.
+    const auto put = [](char*& at, char b) {
+        const std::uint64_t e = packed[static_cast<unsigned char>(b)];
+        const auto code = static_cast<std::uint32_t>(e);
+        std::memcpy(at, &code, 4);
+        at += e >> 32;
+    };
+    const char* in = bytes.data();
+    const char* const end = in + bytes.size();
+    char* const start = out;
+    while (end - in >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, in, 8);
+        if ((word & 0x8080808080808080U) == 0) {
+            std::memcpy(out, &word, 8);
+            out += 8;
+        } else {
+            for (int i = 0; i < 8; ++i)
+                put(out, in[i]);
+        }
+        in += 8;
     }
-    utf8.truncate(out - utf8.constData());
+    for (; in < end; ++in)
+        put(out, *in);
+    return out - start;
+}
+
+QByteArray ToUtf8(QByteArrayView bytes) {
+    QByteArray utf8(Utf8Room(bytes.size()), Qt::Uninitialized);
+    utf8.truncate(ToUtf8Into(bytes, utf8.data()));
     return utf8;
 }
 

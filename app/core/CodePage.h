@@ -45,6 +45,13 @@ const std::array<Utf8Bytes, 256>& Utf8Table();
 
 // Code-page bytes straight to the UTF-8 of their characters.
 QByteArray ToUtf8(QByteArrayView bytes);
+// The same into memory of the caller's, which has room for Utf8Room(bytes.size()) bytes; returns
+// the length of the UTF-8.
+qsizetype ToUtf8Into(QByteArrayView bytes, char* out);
+constexpr qsizetype Utf8Room(qsizetype bytes) {
+    // Three bytes at most a character, and a whole word stored past the last one.
+    return bytes * 3 + 8;
+}
 
 // Index of the first character that the code page cannot represent, or -1 if there is none.
 qsizetype FirstUnrepresentable(QStringView text);

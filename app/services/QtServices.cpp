@@ -80,11 +80,21 @@ QString LocalTimeText(const char* format) {
     return QString::fromLocal8Bit(buffer, static_cast<qsizetype>(n));
 }
 
-QtServices::QtServices()
-    : printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)),
-      qtPrinter_(std::make_unique<QtPrinter>(*printer_)) {}
+QtServices::QtServices() = default;
 
 QtServices::~QtServices() = default;
+
+QPrinter& QtServices::ThePrinter() {
+    // Made when printing first asks for it: a printer loads the print system's libraries and
+    // asks it for its printers, which start-up has no need of. It is kept from then on, and with
+    // it the choices made in the print dialog.
+    if (!printer_) {
+        auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        qtPrinter_ = std::make_unique<QtPrinter>(*printer);
+        printer_ = std::move(printer);
+    }
+    return *printer_;
+}
 
 QString QtServices::AppTitle() const {
     return QStringLiteral("YRN");
@@ -154,7 +164,7 @@ QString QtServices::ShowFileDialog(const FileDialogRequest& request) {
 
 std::optional<int> QtServices::ShowPrintDialog(const QString& title) {
     const ReactivateAfter reactivate(DialogParent());
-    QPrintDialog dialog(printer_.get(), DialogParent());
+    QPrintDialog dialog(&ThePrinter(), DialogParent());
     dialog.setWindowTitle(title);
     dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
@@ -168,6 +178,7 @@ std::optional<int> QtServices::ShowPrintDialog(const QString& title) {
 }
 
 Printer& QtServices::GetPrinter() {
+    ThePrinter();
     return *qtPrinter_;
 }
 

@@ -35,6 +35,8 @@ class QtServices : public Services {
     bool ProgramEnded() const override { return ended_; }
 
   private:
+    QPrinter& ThePrinter();
+
     std::unique_ptr<QPrinter> printer_;
     std::unique_ptr<QtPrinter> qtPrinter_;
     bool ended_ = false;

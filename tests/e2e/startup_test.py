@@ -58,6 +58,19 @@ class StartUp(ProgramTest):
         own = os.path.realpath(self.path("lib/libqscintilla2_qt6.so.15"))
         self.assertEqual(loaded, {own})
 
+    def test_the_print_system_is_loaded_only_for_printing(self):
+        # Its libraries and the question to it for printers cost start-up time that the first
+        # window does not need.
+        self.write_key(b"secret")
+        self.start()
+        try:
+            with open(f"/proc/{self.process.pid}/maps") as maps:
+                loaded = {os.path.basename(line.split()[-1]) for line in maps if "/" in line}
+        except PermissionError:
+            self.skipTest("the program lets no one but root read its memory map")
+        self.assertTrue(any(n.startswith("libQt6Widgets") for n in loaded), "the map was read")
+        self.assertEqual({n for n in loaded if "cups" in n}, set())
+
     def test_create_type_save_and_quit_with_the_keyboard(self):
         self.write_key(b"secret")
         document = self.path("note.yrn")

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The code page both ways: every byte string survives bytes -> text -> bytes, and any 16-bit
-// text becomes one byte per character, "?" exactly where the code page has no byte.
+// text becomes one byte per character, "?" exactly where the code page has no byte; the UTF-8
+// made straight from the bytes is the UTF-8 of their text.
 #include "app/core/CodePage.h"
 #include "support/DocumentText.h"
 
@@ -10,6 +11,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArrayView bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     if (CodePage::FromText(CodePage::ToText(bytes)) != bytes)
+        std::abort();
+    if (CodePage::ToUtf8(bytes) != CodePage::ToText(bytes).toUtf8())
         std::abort();
 
     QString text(qsizetype(size / 2), Qt::Uninitialized);

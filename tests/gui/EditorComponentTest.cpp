@@ -2,6 +2,7 @@
 // The editor component: the program's own build of QScintilla, positions in 16-bit characters
 // through the line indexes, and the character offsets that screen readers are told.
 #include "app/TextBox.h"
+#include "app/core/CodePage.h"
 
 #include <gtest/gtest.h>
 
@@ -126,6 +127,130 @@ TEST(EditorComponent, ScreenReadersCountCharactersFromTheStart) {
         ASSERT_EQ(box.SelStart(), units);
         ASSERT_EQ(reader->cursorPosition(), offset);
         units += expected > 0xFFFF ? 2 : 1;
+    }
+}
+
+namespace {
+
+// The line starts the editor keeps, in bytes and in 16-bit characters, checked against the text
+// itself and against the editor's own count of 16-bit characters in each line (which walks the
+// text a character at a time, apart from the index).
+void ExpectLineIndexesOf(const TextBox& box, const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    ASSERT_EQ(box.Utf8View(), QByteArrayView(utf8));
+    // A line ends after a CR not followed by an LF, and after an LF.
+    QList<qsizetype> starts = {0};
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (text[i] == u'\n' ||
+            (text[i] == u'\r' && (i + 1 == text.size() || text[i + 1] != u'\n')))
+            starts.append(i + 1);
+    ASSERT_EQ(box.SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT), starts.size());
+    qsizetype expectedBytes = 0;
+    for (qsizetype line = 0; line < starts.size(); ++line) {
+        if (line > 0)
+            expectedBytes += QStringView(text)
+                                 .sliced(starts[line - 1], starts[line] - starts[line - 1])
+                                 .toUtf8()
+                                 .size();
+        const long bytes = box.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE,
+                                             static_cast<unsigned long>(line));
+        ASSERT_EQ(bytes, expectedBytes) << "line " << line;
+        const long units = box.SendScintilla(QsciScintillaBase::SCI_INDEXPOSITIONFROMLINE,
+                                             static_cast<unsigned long>(line),
+                                             QsciScintillaBase::SC_LINECHARACTERINDEX_UTF16);
+        ASSERT_EQ(units, starts[line]) << "line " << line;
+        // The editor's own count, from the start of the previous line.
+        const long previous = line > 0 ? box.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE,
+                                                           static_cast<unsigned long>(line - 1))
+                                       : 0;
+        ASSERT_EQ(box.SendScintilla(QsciScintillaBase::SCI_COUNTCODEUNITS,
+                                    static_cast<unsigned long>(previous), bytes),
+                  units - (line > 0 ? starts[line - 1] : 0));
+    }
+}
+
+} // namespace
+
+TEST(EditorComponent, OpenedTextsKeepTheirTextAndLineIndexes) {
+    // Every short text over the characters that matter: ASCII, Russian letters (two bytes of
+    // UTF-8), ё (two bytes below the letters), … (three bytes), U+0098 and the line ends, after
+    // a run of letters of each length that puts it at each place in an eight-byte word.
+    const QByteArray alphabet = QByteArray("a\xe6\xb8\x85\x98\r\n", 7);
+    std::vector<QByteArray> shorts = {QByteArray()};
+    for (std::size_t from = 0, length = 0; length < 4; ++length) {
+        const std::size_t to = shorts.size();
+        for (std::size_t i = from; i < to; ++i)
+            for (char c : alphabet)
+                shorts.push_back(shorts[i] + c);
+        from = to;
+    }
+    TextBox box;
+    for (const QByteArray& tail : shorts) {
+        for (int run = 0; run <= 8; ++run) {
+            const QByteArray bytes = QByteArray(run, '\xe6') + tail;
+            box.LoadCodePage(bytes);
+            ASSERT_NO_FATAL_FAILURE(ExpectLineIndexesOf(box, CodePage::ToText(bytes)))
+                << bytes.toHex().toStdString();
+        }
+    }
+    // Line ends where the text goes in in pieces: a CR LF split between them, a CR that ends
+    // one, empty lines, a lone CR at the very end.
+    const QByteArray piece(64 * 1024, '\xe6');
+    const QByteArray endsWithCr = piece.left(piece.size() - 1) + '\r';
+    for (const QByteArray& bytes :
+         std::vector<QByteArray>{endsWithCr + "\n\xe6", piece + "\r\r\n\n\xe6",
+                                 piece + '\n' + piece + '\r', endsWithCr + piece + "\r\n\r"}) {
+        box.LoadCodePage(bytes);
+        ASSERT_NO_FATAL_FAILURE(ExpectLineIndexesOf(box, CodePage::ToText(bytes)));
+    }
+    // Texts of four-byte characters too, given as UTF-8.
+    QRandomGenerator random(5);
+    for (int round = 0; round < 200; ++round) {
+        const QString text = MixedText(random, round);
+        box.LoadText(text);
+        ASSERT_NO_FATAL_FAILURE(ExpectLineIndexesOf(box, text)) << round;
+    }
+}
+
+TEST(EditorComponent, UndoOfALargePasteGivesBackTheTextAndRedoThePaste) {
+    // Pastes of many lines at the start, in the middle of a CR LF and at the end, each undone and
+    // redone; then deletions across the place where the paste ended, where the editor's buffer
+    // has its gap, CR LF pairs split by it among them.
+    const QString line = QStringLiteral("Съешь же ещё этих мягких булок, да выпей чаю. 😀 …\r\n");
+    const QString base = QStringLiteral("начало\r\nсередина\r\n\rконец\n");
+    QString paste;
+    for (int i = 0; i < 3000; ++i)
+        paste += i % 7 == 0 ? QStringLiteral("\r") : i % 5 == 0 ? QStringLiteral("\n") : line;
+    TextBox box;
+    const QString endsWithCr = paste + u'\r';
+    const QString startsWithLf = u'\n' + paste;
+    for (const QString& pasted : {paste, endsWithCr, startsWithLf}) {
+        for (const qsizetype at : {qsizetype(0), base.indexOf(u'\n'), base.size()}) {
+            SCOPED_TRACE(at);
+            box.LoadText(base);
+            box.SetSelStart(int(at));
+            box.SetSelText(pasted);
+            const QString after = QString(base).insert(at, pasted);
+            ASSERT_NO_FATAL_FAILURE(ExpectLineIndexesOf(box, after));
+            box.undo();
+            ASSERT_NO_FATAL_FAILURE(ExpectLineIndexesOf(box, base));
+            box.redo();
+            ASSERT_NO_FATAL_FAILURE(ExpectLineIndexesOf(box, after));
+            const qsizetype gap = at + pasted.size();
+            for (const auto& [from, length] :
+                 {std::pair<qsizetype, qsizetype>{1, 0}, {1, 1}, {2, 3}, {40, 80}}) {
+                QString text = box.Text();
+                const qsizetype start = std::max<qsizetype>(0, gap - from);
+                const qsizetype n = std::min(from + length, text.size() - start);
+                // A deletion that starts or ends inside a surrogate pair would not be one.
+                if (InsidePair(text, start) || InsidePair(text, start + n))
+                    continue;
+                box.SetSelStart(int(start));
+                box.SetSelLength(int(n));
+                box.SetSelText(QString());
+                ASSERT_NO_FATAL_FAILURE(ExpectLineIndexesOf(box, text.remove(start, n)));
+            }
+        }
     }
 }
 
