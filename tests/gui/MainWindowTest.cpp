@@ -552,6 +552,8 @@ TEST_F(MainWindow, EveryMenuShortcutReachesItsCommandFromTheEditor) {
 TEST_F(MainWindow, TheEditorsContextMenuOffersUndoRedoAndTheEditItems) {
     TypedDocument(Path("doc.txt"), QStringLiteral("typed"));
     QStringList seen;
+    // Looked at while the menu is open: its own items go with it.
+    QList<bool> enabled;
     QList<QAction*> actions;
     QTimer::singleShot(0, [&] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
@@ -559,6 +561,7 @@ TEST_F(MainWindow, TheEditorsContextMenuOffersUndoRedoAndTheEditItems) {
             return;
         for (QAction* action : menu->actions()) {
             seen << (action->isSeparator() ? QStringLiteral("-") : action->text());
+            enabled << action->isEnabled();
             actions << action;
         }
         menu->close();
@@ -569,8 +572,9 @@ TEST_F(MainWindow, TheEditorsContextMenuOffersUndoRedoAndTheEditItems) {
                                  QStringLiteral("Копировать"), QStringLiteral("Вставить"),
                                  QStringLiteral("-"), QStringLiteral("Выделить все")}));
     ASSERT_EQ(actions.size(), 8);
-    EXPECT_TRUE(actions[0]->isEnabled()) << "there is typing to undo";
-    EXPECT_FALSE(actions[1]->isEnabled()) << "nothing to redo";
+    EXPECT_TRUE(enabled[0]) << "there is typing to undo";
+    EXPECT_FALSE(enabled[1]) << "nothing to redo";
+    // The Правка items are the menu bar's own actions, which outlive the menu.
     EXPECT_EQ(actions[3], Menu("menuCut"));
     EXPECT_EQ(actions[7], Menu("menuSelect"));
 }
