@@ -4,8 +4,11 @@ editors installed here, all in the same run: a typed letter at the end and in th
 to 50 MB documents, from the key press to the repaint, with accessibility off and with an
 accessibility client listening; Ctrl+End, Select all, Copy and Save at the smallest and the
 largest size. Prints one markdown table, figures in ms: median (max).
+With --one-line, documents of one line without line breaks instead: keys at its end, a burst
+of 30 keys 100 ms apart, caret moves, Ctrl+End and the CPU the idle window uses.
 
-Usage: latency.py YRN [--sizes 1K,1M,10M,50M] [--keys N] [--editors YRN,featherpad,l3afpad]"""
+Usage: latency.py YRN [--sizes 1K,1M,10M,50M] [--keys N] [--editors YRN,featherpad,l3afpad]
+                      [--one-line] [--before OTHER-YRN]"""
 
 import argparse
 import os
@@ -23,7 +26,7 @@ import documents  # noqa: E402
 import editors  # noqa: E402
 from a11y import Accessibility  # noqa: E402
 from gestures import Gestures, located  # noqa: E402
-from latency_report import MEASURES, MODES, Run, notes, table  # noqa: E402
+from latency_report import LONG_MEASURES, MEASURES, MODES, Run, notes, table  # noqa: E402
 from xwatch import Watcher  # noqa: E402
 
 SIZES = {"1K": ("1 KB", 1024), "1M": ("1 MB", 2**20), "10M": ("10 MB", 10 * 2**20),
@@ -31,6 +34,9 @@ SIZES = {"1K": ("1 KB", 1024), "1M": ("1 MB", 2**20), "10M": ("10 MB", 10 * 2**2
 COMMANDS_AT = ("1K", "50M")  # the commands at the smallest and largest size only
 COMMAND_RUNS = 5  # Ctrl+End, Select all
 SLOW_RUNS = 3     # Copy, Save
+BURST = (30, 0.1)  # keys, seconds apart
+BURST_UP_TO = 2**20  # the peers take seconds a key beyond: the burst only up to this size
+IDLE_SECONDS = 5
 
 
 def measure_commands(run, g, size, mode, editor, text, document, saves):
@@ -45,8 +51,21 @@ def measure_commands(run, g, size, mode, editor, text, document, saves):
     add(6, saves + g.type_and_save(SLOW_RUNS - len(saves), document))
 
 
+def measure_one_line(run, g, size, mode, editor, keys, size_bytes):
+    """The gestures in a document of one line; the caret starts where the program put it."""
+    def add(i, values):
+        run.add(LONG_MEASURES[i], size, mode, editor.name, values)
+    add(4, [g.idle_cpu(editor.process, IDLE_SECONDS)])
+    add(3, g.ctrl_end(3))
+    add(0, g.type_keys(keys))
+    add(2, g.caret_moves(2 * keys))
+    if size_bytes <= BURST_UP_TO or editor.name == "YRN":
+        add(1, [g.burst(*BURST)])
+    add(4, [g.idle_cpu(editor.process, IDLE_SECONDS)])  # and after the edits
+
+
 def measure_one(run, editor, session, env, folder, size, source, text, mode, keys, commands,
-                window_size):
+                window_size, one_line=0):
     """Opens the document in `editor` and measures it; returns the window's size."""
     document = os.path.join(folder, f"{editor.name}-{size.replace(' ', '')}-{mode}.txt")
     shutil.copy(source, document)
@@ -63,6 +82,9 @@ def measure_one(run, editor, session, env, folder, size, source, text, mode, key
         watch.calm()
         g = Gestures(session, watch, window, editor)
         g.focus()
+        if one_line:
+            measure_one_line(run, g, size, mode, editor, keys, one_line)
+            return g.width, g.height
         g.to_end()
         run.add(MEASURES[0], size, mode, editor.name, g.type_keys(keys))
         g.to_middle(text.count("\n"))
@@ -90,7 +112,7 @@ def measure_one(run, editor, session, env, folder, size, source, text, mode, key
         os.remove(document)
 
 
-def measure_mode(run, programs, mode, folder, made, keys):
+def measure_mode(run, programs, mode, folder, made, keys, one_line=False):
     """Every size and editor on one X server, accessibility `mode` "off" or "on"."""
     session = XSession()
     env = dict(session.env, XDG_RUNTIME_DIR=tempfile.mkdtemp(prefix="runtime-", dir=folder),
@@ -112,8 +134,10 @@ def measure_mode(run, programs, mode, folder, made, keys):
                 yrn = isinstance(editor, editors.Yrn)
                 shown = measure_one(run, editor, session, env, folder, size,
                                     cp1251 if editor.encoding == "cp1251" else utf8, text, mode,
-                                    keys, key in COMMANDS_AT, None if yrn else window_size)
-                if yrn:
+                                    keys, key in COMMANDS_AT and not one_line,
+                                    None if yrn else window_size,
+                                    SIZES[key][1] if one_line else 0)
+                if yrn and window_size is None:
                     window_size = shown
                 if access:
                     run.events[(editor.name, size)] = access.taken()
@@ -131,8 +155,12 @@ def main():
     parser.add_argument("--sizes", default="1K,1M,10M,50M")
     parser.add_argument("--keys", type=int, default=10)
     parser.add_argument("--editors", help="the editors to measure, by name (all by default)")
+    parser.add_argument("--one-line", action="store_true",
+                        help="documents of one line without line breaks")
+    parser.add_argument("--before", help="another build of YRN, measured beside it")
     args = parser.parse_args()
-    programs = editors.available(os.path.abspath(args.program))
+    programs = editors.available(os.path.abspath(args.program),
+                                 args.before and os.path.abspath(args.before))
     if args.editors:
         programs = [p for p in programs if p.name in args.editors.split(",")]
     sizes = args.sizes.split(",")
@@ -143,15 +171,15 @@ def main():
     started = time.monotonic()
     folder = tempfile.mkdtemp(prefix="yrn-latency-")
     try:
-        made = {key: documents.write(folder, key, SIZES[key][1]) for key in sizes}
+        made = {key: documents.write(folder, key, SIZES[key][1], args.one_line) for key in sizes}
         for mode, _ in MODES:
-            measure_mode(run, programs, mode, folder, made, args.keys)
+            measure_mode(run, programs, mode, folder, made, args.keys, args.one_line)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
     print(f"Key press to result through the real programs on Xvfb, in ms: median (max) of n, "
           f"all measured in one run of {time.monotonic() - started:.0f} s.")
     print()
-    print(table(run))
+    print(table(run, LONG_MEASURES if args.one_line else MEASURES))
     print()
     for line in notes(run):
         print("- " + line)
