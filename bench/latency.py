@@ -167,7 +167,7 @@ def main():
     run = Run([p.name for p in programs], [SIZES[k][0] for k in sizes])
     for p in programs:
         if isinstance(p, editors.Yrn):
-            run.notes.append(f"YRN: {p.program}, its editor component {p.editor_library()}.")
+            run.notes.append(f"{p.name}: {p.program}, its editor component {p.editor_library()}.")
     started = time.monotonic()
     folder = tempfile.mkdtemp(prefix="yrn-latency-")
     try:

@@ -78,6 +78,8 @@ def notes(run):
                          + " of the text (off, then on, for each size).")
     for name in run.editors:
         counts = [f"{size} {sum(run.events[(name, size)].values())}"
+                  + " (" + ", ".join(f"{k} {v}" for k, v in sorted(run.events[(name, size)].items()))
+                  + ")"
                   for size in run.sizes if (name, size) in run.events]
         if counts:
             lines.append(f"{name}: events received by the accessibility client in each run: "
