@@ -42,10 +42,12 @@ std::string LineOfWords(int bytes, quint32 seed, bool withControls) {
     return line;
 }
 
-class LongLine : public ::testing::Test {
+// The program's fixed-width font, and a proportional one, in which a measure taken for the wrong
+// characters shows as a wrong position.
+class LongLine : public ::testing::TestWithParam<const char*> {
   protected:
     void SetUp() override {
-        box_.SetFontFace(QStringLiteral("Courier New"), 10);
+        box_.SetFontFace(QString::fromLatin1(GetParam()), 10);
         box_.resize(640, 120);
         box_.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&box_));
@@ -120,7 +122,7 @@ class LongLine : public ::testing::Test {
     TextBox box_;
 };
 
-TEST_F(LongLine, EditsLayTheLineOutAsAWholeLayoutWould) {
+TEST_P(LongLine, EditsLayTheLineOutAsAWholeLayoutWould) {
     // Each edit is followed by the view of its place and by a check against a layout of the
     // whole line: the kept part before the edit and the part measured again must join up.
     struct Edit {
@@ -159,7 +161,7 @@ TEST_F(LongLine, EditsLayTheLineOutAsAWholeLayoutWould) {
     }
 }
 
-TEST_F(LongLine, TheFarEndAndASelectionAreDrawnAsFromTheLineStart) {
+TEST_P(LongLine, TheFarEndAndASelectionAreDrawnAsFromTheLineStart) {
     // A brace highlighted at the line's start makes the component draw the line by walking it
     // from its start, as it did before it kept segments; the highlight lies out of the window,
     // and the NUL before it ends a run, so the walk makes the same segments.
@@ -198,5 +200,7 @@ TEST_F(LongLine, TheFarEndAndASelectionAreDrawnAsFromTheLineStart) {
         EXPECT_EQ(kept, drawnFromStart());
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Fonts, LongLine, ::testing::Values("Courier New", "Arial"));
 
 } // namespace
