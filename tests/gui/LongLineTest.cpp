@@ -79,8 +79,9 @@ class LongLine : public ::testing::TestWithParam<const char*> {
 
     // Forgets the layouts the component keeps: the next one lays the whole line out afresh.
     void ForgetLayouts() {
+        const long kept = box_.SendScintilla(Sci::SCI_GETLAYOUTCACHE);
         box_.SendScintilla(Sci::SCI_SETLAYOUTCACHE, Sci::SC_CACHE_NONE);
-        box_.SendScintilla(Sci::SCI_SETLAYOUTCACHE, Sci::SC_CACHE_CARET);
+        box_.SendScintilla(Sci::SCI_SETLAYOUTCACHE, kept);
     }
 
     // The x of each character start near the given positions and of the line's ends and the
@@ -157,6 +158,30 @@ TEST_P(LongLine, EditsLayTheLineOutAsAWholeLayoutWould) {
                 Insert(at, edit.text);
             ShowAt(at);
             ExpectAsLaidOutAfresh({at});
+        }
+    }
+}
+
+TEST_P(LongLine, ALongLineAmongShortOnesKeepsItsLayoutRight) {
+    // The caret goes between a long line and the short ones after it, typing on each: the
+    // layouts kept for the lines on the screen follow their lines.
+    std::string text = LineOfWords(150 * 1024, 4, true);
+    for (int i = 0; i < 8; ++i)
+        text += "\r\nкороткая строка " + std::to_string(i);
+    Load(text);
+    const long longEnd = box_.SendScintilla(Sci::SCI_GETLINEENDPOSITION, 0UL);
+    ShowAt(longEnd);
+    const char* const keys[] = {"о", "\t", "ж"};
+    for (const char* typed : keys) {
+        SCOPED_TRACE(typed);
+        for (const long line : {0L, 3L, 0L, 1L}) {
+            const long at =
+                box_.SendScintilla(Sci::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line)) -
+                (line == 0 ? 5000 : 2);
+            ShowAt(at);
+            Insert(at, typed);
+            ShowAt(at + 1);
+            ExpectAsLaidOutAfresh({at, longEnd});
         }
     }
 }
