@@ -58,6 +58,16 @@ class Gestures:
             sent = self.watch.press(TYPED_KEYSYM)
         return self.watch.ping(timeout=600) - sent
 
+    def answered(self, count):
+        """Letters typed, each timed from the key press until the program answers again: it has
+        handled the key and everything the key set off."""
+        samples = []
+        for _ in range(count):
+            self.ready()
+            sent = self.watch.press(TYPED_KEYSYM)
+            samples.append(self.watch.ping(timeout=600) - sent)
+        return samples
+
     def caret_moves(self, count):
         """Left and Right in turn at the end of the text, each to its repaint."""
         return [self.timed("Left" if i % 2 == 0 else "Right") for i in range(count)]

@@ -27,7 +27,7 @@ import editors  # noqa: E402
 from a11y import Accessibility  # noqa: E402
 from gestures import Gestures, located  # noqa: E402
 from latency_report import LONG_MEASURES, MEASURES, MODES, Run, notes, table  # noqa: E402
-from xwatch import Watcher  # noqa: E402
+from xwatch import Timeout, Watcher  # noqa: E402
 
 SIZES = {"1K": ("1 KB", 1024), "1M": ("1 MB", 2**20), "10M": ("10 MB", 10 * 2**20),
          "50M": ("50 MB", 50 * 2**20)}
@@ -52,16 +52,21 @@ def measure_commands(run, g, size, mode, editor, text, document, saves):
 
 
 def measure_one_line(run, g, size, mode, editor, keys, size_bytes):
-    """The gestures in a document of one line; the caret starts where the program put it."""
-    def add(i, values):
-        run.add(LONG_MEASURES[i], size, mode, editor.name, values)
-    add(4, [g.idle_cpu(editor.process, IDLE_SECONDS)])
-    add(3, g.ctrl_end(3))
-    add(0, g.type_keys(keys))
-    add(2, g.caret_moves(2 * keys))
+    """The gestures in a document of one line; the caret starts where the program put it. A
+    gesture the program does not answer is noted, and the next one is tried."""
+    def add(i, measure):
+        try:
+            run.add(LONG_MEASURES[i], size, mode, editor.name, measure())
+        except Timeout as error:
+            run.notes.append(f"{editor.name}, {size}, {mode}: {LONG_MEASURES[i]}: {error!r}")
+    add(5, lambda: [g.idle_cpu(editor.process, IDLE_SECONDS)])
+    add(4, lambda: g.ctrl_end(3))
+    add(0, lambda: g.type_keys(keys))
+    add(1, lambda: g.answered(keys))
+    add(3, lambda: g.caret_moves(2 * keys))
     if size_bytes <= BURST_UP_TO or editor.name == "YRN":
-        add(1, [g.burst(*BURST)])
-    add(4, [g.idle_cpu(editor.process, IDLE_SECONDS)])  # and after the edits
+        add(2, lambda: [g.burst(*BURST)])
+    add(5, lambda: [g.idle_cpu(editor.process, IDLE_SECONDS)])  # and after the edits
 
 
 def measure_one(run, editor, session, env, folder, size, source, text, mode, keys, commands,

@@ -9,7 +9,8 @@ MEASURES = ("keystroke at the end", "keystroke in the middle", "Ctrl+End", "Sele
             "Copy: clipboard taken", "Copy: text received by another client",
             "Save: file written, program answering")
 # In one line without line breaks.
-LONG_MEASURES = ("one line: keystroke at the end", "one line: 30 keys 100 ms apart, lag after the last",
+LONG_MEASURES = ("one line: keystroke at the end", "one line: keystroke at the end, program answering",
+                 "one line: 30 keys 100 ms apart, lag after the last",
                  "one line: caret Left / Right", "one line: Ctrl+End",
                  "one line: CPU while idle (share of a core)")
 MODES = (("off", "off"), ("on", "client listening"))
