@@ -19,6 +19,8 @@ class Gestures:
         self.watch = watcher
         self.window = window
         self.editor = editor
+        # Seconds to wait for a repaint before calling the gesture unanswered.
+        self.patience = 60
         geometry = window.get_geometry()
         self.width, self.height = geometry.width, geometry.height
 
@@ -36,7 +38,7 @@ class Gestures:
     def timed(self, key, modifiers=()):
         """Seconds from the key press to the window's next repaint."""
         self.ready()
-        return self.watch.until_repaint(self.watch.press(key, modifiers))
+        return self.watch.until_repaint(self.watch.press(key, modifiers), self.patience)
 
     def focus(self):
         self.session.key(["shift"], self.window)  # xdotool gives the window the keyboard

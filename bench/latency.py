@@ -53,7 +53,9 @@ def measure_commands(run, g, size, mode, editor, text, document, saves):
 
 def measure_one_line(run, g, size, mode, editor, keys, size_bytes):
     """The gestures in a document of one line; the caret starts where the program put it. A
-    gesture the program does not answer is noted, and the next one is tried."""
+    gesture the program does not answer within 20 s is noted, and the next one is tried (the
+    peers that cannot edit such a line never repaint)."""
+    g.patience = 20
     def add(i, measure):
         try:
             run.add(LONG_MEASURES[i], size, mode, editor.name, measure())
