@@ -154,6 +154,9 @@ TextBox::TextBox(QWidget* parent) : QsciScintilla(parent) {
     SendScintilla(SCI_RELEASEDOCUMENT, 0UL, plain);
     ConfigureDocument();
     setWrapMode(QsciScintilla::WrapNone);
+    // The layouts of the lines on the screen are kept, not only the caret's: a long line is
+    // laid out once, not again each time the caret leaves it or another line is drawn.
+    SendScintilla(SCI_SETLAYOUTCACHE, long(SC_CACHE_PAGE));
     SendScintilla(SCI_SETPASTECONVERTENDINGS, 0UL);
     for (int margin = 0; margin < 5; ++margin)
         setMarginWidth(margin, 0);

@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Test documents of a given size: lines of mixed Russian and Latin text of the lengths people
 write (a few words to a long sentence), CR LF line ends. The same text is written twice: as
-Windows-1251 bytes for YRN and as UTF-8 for the other editors."""
+Windows-1251 bytes for YRN and as UTF-8 for the other editors. A one-line document holds the same
+words without any line break, as a minified file, a log or a pasted paragraph can."""
 
 import itertools
 import os
@@ -44,10 +45,15 @@ def text_of(size):
     return "".join(parts)
 
 
-def write(folder, name, size):
+def one_line_of(size):
+    """The same words in one line of `size` Windows-1251 bytes, no line break at all."""
+    return text_of(size + size // 8).replace("\r\n", " ")[:size]
+
+
+def write(folder, name, size, one_line=False):
     """Writes the document of `size` bytes in both encodings; returns (cp1251 path, utf-8 path,
     the text)."""
-    text = text_of(size)
+    text = one_line_of(size) if one_line else text_of(size)
     paths = []
     for suffix, encoding in (("cp1251", "cp1251"), ("utf8", "utf-8")):
         path = os.path.join(folder, f"{name}-{suffix}.txt")

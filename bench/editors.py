@@ -48,13 +48,14 @@ class Yrn(Editor):
     encoding = "cp1251"
     jump_button = 2  # Qt: the middle button; the left one pages
 
-    def __init__(self, program):
+    def __init__(self, program, name="YRN"):
         super().__init__()
+        self.name = name
         self.program = program
         self.linked = _linked(program)
 
     def launch(self, session, env, folder, document):
-        home = os.path.join(folder, "yrn")
+        home = os.path.join(folder, self.name.replace(" ", "-").lower())
         if not os.path.exists(home):
             os.mkdir(home)
             shutil.copy(self.program, os.path.join(home, "yrn"))
@@ -107,9 +108,11 @@ class L3afpad(Editor):
         return self._window_showing(session, document, 300)
 
 
-def available(program):
-    """YRN and the peers installed here."""
+def available(program, before=None):
+    """YRN and the peers installed here; `before`, another build of YRN to set beside it."""
     editors = [Yrn(program)]
+    if before:
+        editors.append(Yrn(before, "YRN before"))
     for peer in (FeatherPad, L3afpad):
         if shutil.which(peer.name):
             editors.append(peer())

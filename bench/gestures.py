@@ -3,6 +3,9 @@
 waits for: a typed letter and the commands to its repaint, Copy to the text pasteable in
 another program, Save to the file on disk and the program answering again."""
 
+import os
+import time
+
 from xwatch import identity
 
 # The letter typed: "о", the most frequent Russian letter (its X keysym).
@@ -16,6 +19,8 @@ class Gestures:
         self.watch = watcher
         self.window = window
         self.editor = editor
+        # Seconds to wait for a repaint before calling the gesture unanswered.
+        self.patience = 60
         geometry = window.get_geometry()
         self.width, self.height = geometry.width, geometry.height
 
@@ -33,7 +38,7 @@ class Gestures:
     def timed(self, key, modifiers=()):
         """Seconds from the key press to the window's next repaint."""
         self.ready()
-        return self.watch.until_repaint(self.watch.press(key, modifiers))
+        return self.watch.until_repaint(self.watch.press(key, modifiers), self.patience)
 
     def focus(self):
         self.session.key(["shift"], self.window)  # xdotool gives the window the keyboard
@@ -41,6 +46,46 @@ class Gestures:
 
     def type_keys(self, count):
         return [self.timed(TYPED_KEYSYM) for _ in range(count)]
+
+    def burst(self, count, gap):
+        """`count` letters `gap` seconds apart, sent without waiting, as a typist types on
+        while the window lags; seconds from the last one until the program has handled them
+        all: a lag that grows with each key shows here."""
+        self.ready()
+        sent = 0.0
+        for i in range(count):
+            due = (sent + gap) if i else 0.0
+            while i and time.perf_counter() < due:
+                self.watch.next(due)
+            sent = self.watch.press(TYPED_KEYSYM)
+        return self.watch.ping(timeout=600) - sent
+
+    def answered(self, count):
+        """Letters typed, each timed from the key press until the program answers again: it has
+        handled the key and everything the key set off."""
+        samples = []
+        for _ in range(count):
+            self.ready()
+            sent = self.watch.press(TYPED_KEYSYM)
+            samples.append(self.watch.ping(timeout=600) - sent)
+        return samples
+
+    def caret_moves(self, count):
+        """Left and Right in turn at the end of the text, each to its repaint."""
+        return [self.timed("Left" if i % 2 == 0 else "Right") for i in range(count)]
+
+    def idle_cpu(self, process, seconds):
+        """The share of one core the program uses over `seconds` with nothing to do but blink
+        its caret, from its user and system time in /proc."""
+        self.ready()
+
+        def used():
+            with open(f"/proc/{process.pid}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+        before, began = used(), time.monotonic()
+        time.sleep(seconds)
+        return (used() - before) / (time.monotonic() - began)
 
     def to_end(self):
         self.untimed("End", ["Control_L"])

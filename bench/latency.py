@@ -5,8 +5,11 @@ to 50 MB documents, from the key press to the repaint, with accessibility off an
 accessibility client listening; Ctrl+End, Select all, Copy and Save at the smallest and the
 largest size; the undo of a paste of the whole text at 10 MB. Prints one markdown table, figures
 in ms: median (max).
+With --one-line, documents of one line without line breaks instead: keys at its end, a burst
+of 30 keys 100 ms apart, caret moves, Ctrl+End and the CPU the idle window uses.
 
-Usage: latency.py YRN [--sizes 1K,1M,10M,50M] [--keys N] [--editors YRN,featherpad,l3afpad]"""
+Usage: latency.py YRN [--sizes 1K,1M,10M,50M] [--keys N] [--editors YRN,featherpad,l3afpad]
+                      [--one-line] [--before OTHER-YRN]"""
 
 import argparse
 import os
@@ -24,8 +27,8 @@ import documents  # noqa: E402
 import editors  # noqa: E402
 from a11y import Accessibility  # noqa: E402
 from gestures import Gestures, located  # noqa: E402
-from latency_report import MEASURES, MODES, Run, notes, table  # noqa: E402
-from xwatch import Watcher  # noqa: E402
+from latency_report import LONG_MEASURES, MEASURES, MODES, Run, notes, table  # noqa: E402
+from xwatch import Timeout, Watcher  # noqa: E402
 
 SIZES = {"1K": ("1 KB", 1024), "1M": ("1 MB", 2**20), "10M": ("10 MB", 10 * 2**20),
          "50M": ("50 MB", 50 * 2**20)}
@@ -34,6 +37,9 @@ UNDO_AT = ("10M",)  # the undo of a paste of the whole text
 UNDO_RUNS = 5
 COMMAND_RUNS = 5  # Ctrl+End, Select all
 SLOW_RUNS = 3     # Copy, Save
+BURST = (30, 0.1)  # keys, seconds apart
+BURST_UP_TO = 2**20  # the peers take seconds a key beyond: the burst only up to this size
+IDLE_SECONDS = 5
 
 
 def measure_commands(run, g, size, mode, editor, text, document, saves):
@@ -48,8 +54,28 @@ def measure_commands(run, g, size, mode, editor, text, document, saves):
     add(6, saves + g.type_and_save(SLOW_RUNS - len(saves), document))
 
 
+def measure_one_line(run, g, size, mode, editor, keys, size_bytes):
+    """The gestures in a document of one line; the caret starts where the program put it. A
+    gesture the program does not answer within 20 s is noted, and the next one is tried (the
+    peers that cannot edit such a line never repaint)."""
+    g.patience = 20
+    def add(i, measure):
+        try:
+            run.add(LONG_MEASURES[i], size, mode, editor.name, measure())
+        except Timeout as error:
+            run.notes.append(f"{editor.name}, {size}, {mode}: {LONG_MEASURES[i]}: {error!r}")
+    add(5, lambda: [g.idle_cpu(editor.process, IDLE_SECONDS)])
+    add(4, lambda: g.ctrl_end(3))
+    add(0, lambda: g.type_keys(keys))
+    add(1, lambda: g.answered(keys))
+    add(3, lambda: g.caret_moves(2 * keys))
+    if size_bytes <= BURST_UP_TO or editor.name == "YRN":
+        add(2, lambda: [g.burst(*BURST)])
+    add(5, lambda: [g.idle_cpu(editor.process, IDLE_SECONDS)])  # and after the edits
+
+
 def measure_one(run, editor, session, env, folder, size, source, text, mode, keys, commands,
-                window_size):
+                window_size, one_line=0):
     """Opens the document in `editor` and measures it; returns the window's size."""
     document = os.path.join(folder, f"{editor.name}-{size.replace(' ', '')}-{mode}.txt")
     shutil.copy(source, document)
@@ -66,6 +92,9 @@ def measure_one(run, editor, session, env, folder, size, source, text, mode, key
         watch.calm()
         g = Gestures(session, watch, window, editor)
         g.focus()
+        if one_line:
+            measure_one_line(run, g, size, mode, editor, keys, one_line)
+            return g.width, g.height
         g.to_end()
         run.add(MEASURES[0], size, mode, editor.name, g.type_keys(keys))
         g.to_middle(text.count("\n"))
@@ -96,7 +125,7 @@ def measure_one(run, editor, session, env, folder, size, source, text, mode, key
         os.remove(document)
 
 
-def measure_mode(run, programs, mode, folder, made, keys):
+def measure_mode(run, programs, mode, folder, made, keys, one_line=False):
     """Every size and editor on one X server, accessibility `mode` "off" or "on"."""
     session = XSession()
     env = dict(session.env, XDG_RUNTIME_DIR=tempfile.mkdtemp(prefix="runtime-", dir=folder),
@@ -118,8 +147,10 @@ def measure_mode(run, programs, mode, folder, made, keys):
                 yrn = isinstance(editor, editors.Yrn)
                 shown = measure_one(run, editor, session, env, folder, size,
                                     cp1251 if editor.encoding == "cp1251" else utf8, text, mode,
-                                    keys, key in COMMANDS_AT, None if yrn else window_size)
-                if yrn:
+                                    keys, key in COMMANDS_AT and not one_line,
+                                    None if yrn else window_size,
+                                    SIZES[key][1] if one_line else 0)
+                if yrn and window_size is None:
                     window_size = shown
                 if access:
                     run.events[(editor.name, size)] = access.taken()
@@ -137,27 +168,31 @@ def main():
     parser.add_argument("--sizes", default="1K,1M,10M,50M")
     parser.add_argument("--keys", type=int, default=10)
     parser.add_argument("--editors", help="the editors to measure, by name (all by default)")
+    parser.add_argument("--one-line", action="store_true",
+                        help="documents of one line without line breaks")
+    parser.add_argument("--before", help="another build of YRN, measured beside it")
     args = parser.parse_args()
-    programs = editors.available(os.path.abspath(args.program))
+    programs = editors.available(os.path.abspath(args.program),
+                                 args.before and os.path.abspath(args.before))
     if args.editors:
         programs = [p for p in programs if p.name in args.editors.split(",")]
     sizes = args.sizes.split(",")
     run = Run([p.name for p in programs], [SIZES[k][0] for k in sizes])
     for p in programs:
         if isinstance(p, editors.Yrn):
-            run.notes.append(f"YRN: {p.program}, its editor component {p.editor_library()}.")
+            run.notes.append(f"{p.name}: {p.program}, its editor component {p.editor_library()}.")
     started = time.monotonic()
     folder = tempfile.mkdtemp(prefix="yrn-latency-")
     try:
-        made = {key: documents.write(folder, key, SIZES[key][1]) for key in sizes}
+        made = {key: documents.write(folder, key, SIZES[key][1], args.one_line) for key in sizes}
         for mode, _ in MODES:
-            measure_mode(run, programs, mode, folder, made, args.keys)
+            measure_mode(run, programs, mode, folder, made, args.keys, args.one_line)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
     print(f"Key press to result through the real programs on Xvfb, in ms: median (max) of n, "
           f"all measured in one run of {time.monotonic() - started:.0f} s.")
     print()
-    print(table(run))
+    print(table(run, LONG_MEASURES if args.one_line else MEASURES))
     print()
     for line in notes(run):
         print("- " + line)

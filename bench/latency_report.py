@@ -8,6 +8,11 @@ import subprocess
 MEASURES = ("keystroke at the end", "keystroke in the middle", "Ctrl+End", "Select all (Ctrl+A)",
             "Copy: clipboard taken", "Copy: text received by another client",
             "Save: file written, program answering", "Undo of a paste of the whole text")
+# In one line without line breaks.
+LONG_MEASURES = ("one line: keystroke at the end", "one line: keystroke at the end, program answering",
+                 "one line: 30 keys 100 ms apart, lag after the last",
+                 "one line: caret Left / Right", "one line: Ctrl+End",
+                 "one line: CPU while idle (share of a core)")
 MODES = (("off", "off"), ("on", "client listening"))
 
 
@@ -28,18 +33,20 @@ def _ms(value):
     return f"{value:.1f}" if value < 10 else f"{value:.0f}"
 
 
-def cell(values):
+def cell(values, share=False):
     if not values:
         return "—"
+    if share:
+        return f"{statistics.median(values):.1%} ({max(values):.1%})"
     ms = [v * 1000 for v in values]
     return f"{_ms(statistics.median(ms))} ({_ms(max(ms))})"
 
 
-def table(run):
+def table(run, measures=MEASURES):
     names = run.editors
     lines = ["| measure | size | accessibility | " + " | ".join(names) + " |",
              "| --- | --- | --- | " + " | ".join("---" for _ in names) + " |"]
-    for measure in MEASURES:
+    for measure in measures:
         for mode, mode_name in MODES:
             for size in run.sizes:
                 found = run.samples.get((measure, size, mode))
@@ -47,7 +54,8 @@ def table(run):
                     continue
                 count = max(len(v) for v in found.values())
                 lines.append(f"| {measure} (n={count}) | {size} | {mode_name} | "
-                             + " | ".join(cell(found.get(n)) for n in names) + " |")
+                             + " | ".join(cell(found.get(n), "CPU" in measure) for n in names)
+                             + " |")
     return "\n".join(lines)
 
 
@@ -59,7 +67,7 @@ def _version(name):
 
 def notes(run):
     lines = []
-    peers = [n for n in run.editors if n != "YRN"]
+    peers = [n for n in run.editors if not n.startswith("YRN")]
     if peers:
         lines.append("Peers: " + ", ".join(n + _version(n) for n in peers)
                      + ", their windows resized to YRN's; each opens the same text as UTF-8.")
@@ -71,6 +79,8 @@ def notes(run):
                          + " of the text (off, then on, for each size).")
     for name in run.editors:
         counts = [f"{size} {sum(run.events[(name, size)].values())}"
+                  + " (" + ", ".join(f"{k} {v}" for k, v in sorted(run.events[(name, size)].items()))
+                  + ")"
                   for size in run.sizes if (name, size) in run.events]
         if counts:
             lines.append(f"{name}: events received by the accessibility client in each run: "

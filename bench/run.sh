@@ -12,3 +12,4 @@ build-bench/bench/yrn_print_bench --benchmark_min_time=0.2 --benchmark_filter='P
 /usr/bin/python3 bench/startup.py "$PWD/build-bench/yrn" "$PWD/build-bench/bench/yrn_bare_window" 10
 /usr/bin/python3 bench/memory.py "$PWD/build-bench/yrn" 10
 /usr/bin/python3 bench/latency.py "$PWD/build-bench/yrn"
+/usr/bin/python3 bench/latency.py "$PWD/build-bench/yrn" --one-line --sizes 1M,10M --keys 5
