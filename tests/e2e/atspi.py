@@ -79,10 +79,14 @@ class AccessibilityBus:
         for child in node:
             if child is None:
                 continue
-            if (child.getRole() == role and (name is None or child.name == name)
-                    and (not showing or child.getState().contains(self.pyatspi.STATE_SHOWING))):
-                found.append(child)
-            found += self.find(child, role, name, showing)
+            try:
+                if (child.getRole() == role and (name is None or child.name == name)
+                        and (not showing
+                             or child.getState().contains(self.pyatspi.STATE_SHOWING))):
+                    found.append(child)
+                found += self.find(child, role, name, showing)
+            except Exception:  # a child that went away while the tree was walked (a view refilled)
+                continue
         return found
 
     def window(self, pid, role, name):
