@@ -105,7 +105,7 @@ fi
 
 qmake_settings=()
 if [ -n "${YRN_CXX_LAUNCHER:-}" ]; then
-  # The spec's compiler, behind the launcher; qmake reads $$QMAKE_CXX from the spec.
+  # qmake's own compiler, behind the launcher: qmake expands $$QMAKE_CXX to the one it would use.
   qmake_settings=("QMAKE_CXX=$YRN_CXX_LAUNCHER \$\$QMAKE_CXX")
 fi
 (cd "$work/build" && qmake6 "${qmake_settings[@]}" "$source_dir/src/qscintilla.pro" >/dev/null &&
