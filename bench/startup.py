@@ -19,15 +19,9 @@ from xsession import XSession  # noqa: E402
 from Xlib import X  # noqa: E402
 
 
-def poll(condition, timeout=60):
+def poll(session, condition):
     """Asks every millisecond: the session's own waits look every 50 ms, too coarse here."""
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        result = condition()
-        if result:
-            return result
-        time.sleep(0.001)
-    raise AssertionError("the program showed no painted window")
+    return session.wait_for(condition, "a painted window", timeout=60, interval=0.001)
 
 
 def launch(session, command, cwd):
@@ -36,7 +30,7 @@ def launch(session, command, cwd):
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     started = time.monotonic()
     try:
-        window = poll(lambda: [w for w, name in session.windows() if name == "YRN"])[0]
+        window = poll(session, lambda: [w for w, name in session.windows() if name == "YRN"])[0]
 
         # The window is painted once a pixel of its client area differs from black (Xvfb's
         # background): read the middle of the menu bar.
@@ -44,7 +38,7 @@ def launch(session, command, cwd):
             g = window.get_geometry()
             img = window.get_image(g.width // 2, 5, 1, 1, X.ZPixmap, 0xffffffff)
             return img.data != b"\x00\x00\x00\x00"
-        poll(painted)
+        poll(session, painted)
         return time.monotonic() - started
     finally:
         process.kill()

@@ -57,13 +57,13 @@ class XSession:
             found.append((child, caption))
         return found
 
-    def wait_for(self, condition, what, timeout=30):
+    def wait_for(self, condition, what, timeout=30, interval=0.05):
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             result = condition()
             if result:
                 return result
-            time.sleep(0.05)
+            time.sleep(interval)
         shot = os.environ.get("YRN_FAILURE_SCREENSHOT")
         if shot:
             self.screenshot(shot)
