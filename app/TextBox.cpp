@@ -19,8 +19,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
-#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -116,27 +114,6 @@ long BuildDocument(qsizetype size, const std::function<void(ILoader&)>& fill) {
 void Add(ILoader& loader, const char* data, qsizetype length) {
     if (loader.AddData(data, length) != QsciScintillaBase::SC_STATUS_OK)
         throw std::bad_alloc();
-}
-
-// At least the length of the UTF-8 of code-page bytes, and close to it: a byte from 0x80 on is
-// two bytes of UTF-8 (a Russian letter) or, below 0xC0, at most three. Counted a word at a time.
-qsizetype Utf8LengthBound(QByteArrayView bytes) {
-    constexpr std::uint64_t Highs = 0x8080808080808080U;
-    qsizetype extra = 0;
-    qsizetype i = 0;
-    for (; bytes.size() - i >= 8; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes.data() + i, 8);
-        const std::uint64_t high = word & Highs;
-        const std::uint64_t belowC0 = high & ~((word << 1) & Highs);
-        // Each byte's top bit summed into the highest byte.
-        extra += qsizetype((((high >> 7) + (belowC0 >> 7)) * 0x0101010101010101U) >> 56);
-    }
-    for (; i < bytes.size(); ++i) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        extra += b >= 0xC0 ? 1 : b >= 0x80 ? 2 : 0;
-    }
-    return bytes.size() + extra;
 }
 
 } // namespace
@@ -333,7 +310,7 @@ void TextBox::LoadUtf8(QByteArrayView utf8) {
 }
 
 void TextBox::LoadCodePage(QByteArrayView bytes) {
-    ShowLoaded(BuildDocument(Utf8LengthBound(bytes), [bytes](ILoader& loader) {
+    ShowLoaded(BuildDocument(CodePage::Utf8LengthBound(bytes), [bytes](ILoader& loader) {
         // Converted a little at a time into a buffer that stays in the processor's cache, and
         // from there into the document, which is the only full copy made.
         constexpr qsizetype Chunk = 64 * 1024;

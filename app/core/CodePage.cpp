@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 namespace CodePage {
@@ -157,6 +158,25 @@ QByteArray ToUtf8(QByteArrayView bytes) {
     QByteArray utf8(Utf8Room(bytes.size()), Qt::Uninitialized);
     utf8.truncate(ToUtf8Into(bytes, utf8.data()));
     return utf8;
+}
+
+qsizetype Utf8LengthBound(QByteArrayView bytes) {
+    constexpr std::uint64_t Highs = 0x8080808080808080U;
+    qsizetype extra = 0;
+    qsizetype i = 0;
+    for (; bytes.size() - i >= 8; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + i, 8);
+        const std::uint64_t high = word & Highs;
+        const std::uint64_t belowC0 = high & ~((word << 1) & Highs);
+        // Each byte's top bit summed into the highest byte.
+        extra += qsizetype((((high >> 7) + (belowC0 >> 7)) * 0x0101010101010101U) >> 56);
+    }
+    for (; i < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        extra += b >= 0xC0 ? 1 : b >= 0x80 ? 2 : 0;
+    }
+    return bytes.size() + extra;
 }
 
 bool LooksLikeUtf8(QByteArrayView bytes) {

@@ -53,6 +53,10 @@ constexpr qsizetype Utf8Room(qsizetype bytes) {
     return bytes * 3 + 8;
 }
 
+// At least the length of the UTF-8 of code-page bytes, and close to it, without converting them:
+// a byte from 0x80 on is two bytes of UTF-8 (a Russian letter) or, below 0xC0, at most three.
+qsizetype Utf8LengthBound(QByteArrayView bytes);
+
 // Index of the first character that the code page cannot represent, or -1 if there is none.
 qsizetype FirstUnrepresentable(QStringView text);
 

@@ -124,3 +124,17 @@ TEST(CodePage, OnlyValidUtf8BeyondAsciiLooksLikeUtf8) {
     for (const Row& row : rows)
         EXPECT_EQ(CodePage::LooksLikeUtf8(row.bytes), row.utf8) << row.name;
 }
+
+// The room a document is given for a file's UTF-8 is never short of it, and close to it.
+TEST(CodePage, TheUtf8LengthBoundHoldsForEveryByteAtEveryPlaceInAWord) {
+    for (int b = 0; b < 256; ++b) {
+        for (int at = 0; at < 17; ++at) {
+            QByteArray bytes(17, 'a');
+            bytes[at] = char(b);
+            const qsizetype utf8 = CodePage::ToUtf8(bytes).size();
+            const qsizetype bound = CodePage::Utf8LengthBound(bytes);
+            EXPECT_GE(bound, utf8) << "byte " << b << " at " << at;
+            EXPECT_LE(bound, utf8 + 1) << "byte " << b << " at " << at;
+        }
+    }
+}
