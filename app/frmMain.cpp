@@ -15,6 +15,9 @@
 #include <QEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
+
+#include <memory>
 
 namespace {
 
@@ -79,16 +82,6 @@ frmMain::frmMain(Services& services, mdlCrypto& crypto)
     setCentralWidget(client_);
     client_->installEventFilter(this);
 
-    txtFile = new TextBox(client_);
-    txtFile->setObjectName(QStringLiteral("txtFile"));
-    txtFile->setAccessibleName(QStringLiteral("Текст"));
-    txtFile->SetFontFace(QStringLiteral("Courier New"), 14.25);
-    txtFile->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    txtFile->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    txtFile->hide();
-    txtFile->ReportFailuresTo(services_);
-    connect(txtFile, &TextBox::ContextMenuWanted, this, &frmMain::ShowEditorMenu);
-
     BuildMenus();
 
     // 800 x 601 pixels of client area below the menu bar, centred on the screen.
@@ -98,6 +91,26 @@ frmMain::frmMain(Services& services, mdlCrypto& crypto)
 frmMain::~frmMain() {
     delete keyDialog_;
     delete aboutBox_;
+}
+
+TextBox* frmMain::MakeEditor() {
+    // A child widget goes with its parent; one that failed half-made goes at once.
+    auto editor = std::make_unique<TextBox>(client_);
+    editor->setObjectName(QStringLiteral("txtFile"));
+    editor->setAccessibleName(QStringLiteral("Текст"));
+    editor->SetFontFace(QStringLiteral("Courier New"), 14.25);
+    editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    editor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    editor->hide();
+    editor->ReportFailuresTo(services_);
+    // The menus own their shortcuts; the editor must not take them first.
+    for (const MenuRow& row : MenuTable())
+        if (row.Shortcut != None)
+            editor->ReleaseKey(row.Shortcut);
+    connect(editor.get(), &TextBox::ContextMenuWanted, this, &frmMain::ShowEditorMenu);
+    // Where Form_Resize keeps it.
+    editor->setGeometry(QRect(QPoint(0, 0), client_->size()));
+    return editor.release();
 }
 
 void frmMain::BuildMenus() {
@@ -113,11 +126,8 @@ void frmMain::BuildMenus() {
             action = caption == u"-" ? parent->addSeparator() : parent->addAction(caption);
         }
         action->setObjectName(QString::fromLatin1(row.Name));
-        if (row.Shortcut != None) {
+        if (row.Shortcut != None)
             action->setShortcut(QKeySequence(row.Shortcut));
-            // The menu owns its shortcuts; the editor must not take them first.
-            txtFile->ReleaseKey(row.Shortcut);
-        }
         action->setEnabled(row.Enabled == EnabledFrom::Start);
         if (row.Click) {
             const auto click = row.Click;
@@ -135,11 +145,25 @@ void frmMain::EnableDocumentMenus() {
 }
 
 void frmMain::Run(void (frmMain::*command)()) {
-    ReportFailures(services_, [this, command] { (this->*command)(); });
+    ReportFailures(services_, [this, command] {
+        // Made before the command starts: what it does after writing a file must not fail for
+        // want of memory.
+        txtFile.get();
+        (this->*command)();
+    });
 }
 
 void frmMain::ShowFailure(const Failure& failure) {
     ReportFailure(services_, failure);
+}
+
+bool frmMain::event(QEvent* event) {
+    // The editor is hidden until the first document: made right after the window's first paint,
+    // it does not hold that paint up.
+    if (event->type() == QEvent::Paint && !txtFile.Made())
+        QTimer::singleShot(0, this,
+                           [this] { ReportFailures(services_, [this] { txtFile.get(); }); });
+    return QMainWindow::event(event);
 }
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {
@@ -150,6 +174,8 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
 
 void frmMain::Form_Resize() {
     // The editor always covers the client area exactly, down to an empty one.
+    if (!txtFile.Made())
+        return;
     const QSize area = client_->size();
     txtFile->move(0, 0);
     txtFile->resize(area.width(), area.height());
@@ -192,10 +218,10 @@ void frmMain::ShowEditorMenu(const QPoint& globalPos) {
         QMenu menu(this);
         // Undoing a large edit puts its text back, which can find the memory short.
         QAction* undo = menu.addAction(QStringLiteral("Отменить"), this,
-                                       ReportingSlot(services_, txtFile, &TextBox::undo));
+                                       ReportingSlot(services_, txtFile.get(), &TextBox::undo));
         undo->setEnabled(txtFile->isUndoAvailable());
         QAction* redo = menu.addAction(QStringLiteral("Повторить"), this,
-                                       ReportingSlot(services_, txtFile, &TextBox::redo));
+                                       ReportingSlot(services_, txtFile.get(), &TextBox::redo));
         redo->setEnabled(txtFile->isRedoAvailable());
         menu.addSeparator();
         // Then the Правка menu's own items, as it shows them.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "app/MadeOnFirstUse.h"
 #include "app/services/CommonDialog.h"
 #include "document/core/Document.h"
 #include "document/core/TextFile.h"
@@ -44,6 +45,7 @@ class frmMain final : public QMainWindow {
     bool CloseAsAsked();
 
   protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -51,8 +53,9 @@ class frmMain final : public QMainWindow {
     // The window tests look at the document's state, which no control shows whole.
     friend class MainWindowFixture;
 
-    // The editor, hidden until the first New or Open succeeds.
-    TextBox* txtFile = nullptr;
+    // The editor, hidden until the first New or Open succeeds. It is made once the window has
+    // been drawn, or by whatever needs it first.
+    MadeOnFirstUse<TextBox> txtFile{[this] { return MakeEditor(); }};
     // The open, create and save-as dialogs share one; the print dialog has its own.
     CommonDialog CommonDialog1;
     CommonDialog CommonDialog2;
@@ -120,6 +123,7 @@ class frmMain final : public QMainWindow {
     void menuAbout_Click();
 
     void BuildMenus();
+    TextBox* MakeEditor();
     void Form_Resize();
     // Runs a command; a failure that the command does not handle is shown and the program goes on.
     void Run(void (frmMain::*command)());

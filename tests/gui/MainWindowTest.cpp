@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -149,6 +150,62 @@ TEST_F(MainWindow, StartsCentredWithTheClientSizeAndNoEditor) {
     EXPECT_LE(std::abs(centre.x() - screen.center().x()), 2);
     EXPECT_LE(std::abs(centre.y() - screen.center().y()), 2);
     EXPECT_EQ(MessageCount(), 0u);
+}
+
+// Sees whether the window holds its editor when it is first painted.
+class FirstPaintWatch final : public QObject {
+  public:
+    explicit FirstPaintWatch(QWidget* window) : window_(window) {
+        window->installEventFilter(this);
+    }
+    std::optional<bool> EditorAtFirstPaint;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == window_ && event->type() == QEvent::Paint && !EditorAtFirstPaint)
+            EditorAtFirstPaint = window_->findChild<TextBox*>() != nullptr;
+        return false;
+    }
+
+  private:
+    QWidget* window_;
+};
+
+// The editor, hidden at the start, is made right after the window's first paint, so that it
+// does not hold that paint up; a command that comes before then makes it, and works as ever.
+TEST(StartUp, TheEditorIsMadeAfterTheFirstPaintOrByTheFirstCommand) {
+    FakeServices services;
+    WriteFileBytes(services.KeyPath(), "key\r\n");
+    mdlCrypto crypto(services);
+    {
+        frmMain window(services, crypto);
+        FirstPaintWatch watch(&window);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.findChild<TextBox*>() != nullptr; }));
+        EXPECT_EQ(watch.EditorAtFirstPaint, std::optional<bool>(false));
+        EXPECT_FALSE(window.findChild<TextBox*>()->isVisible());
+    }
+    frmMain window(services, crypto);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.findChild<TextBox*>(), nullptr) << "made before the window was drawn";
+    services.FileDialogAnswers.push_back(services.dir.filePath(QStringLiteral("new.txt")));
+    Named<QAction>(&window, "menuNew")->trigger();
+    TextBox* editor = window.findChild<TextBox*>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->isVisibleTo(&window));
+    EXPECT_EQ(editor->geometry(),
+              QRect(QPoint(0, 0), Named<QWidget>(&window, "ClientArea")->size()));
+    // The menus' shortcuts, not the editor's own bindings: Ctrl+C copies through the program's
+    // clipboard.
+    editor->SetText(QStringLiteral("line"));
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    editor->setFocus();
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(editor, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(services.Clipboard, QStringLiteral("line"));
+    EXPECT_EQ(services.Messages.size(), 0u);
 }
 
 // The frame is what is centred: a title bar above and a thinner edge below put the client area

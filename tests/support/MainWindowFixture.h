@@ -27,6 +27,8 @@ class MainWindowFixture : public ::testing::Test {
         ASSERT_FALSE(services.ProgramEnded());
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        // The editor is made once the window has been drawn.
+        ASSERT_TRUE(QTest::qWaitFor([this] { return window->findChild<TextBox*>() != nullptr; }));
     }
     void TearDown() override {
         SetFileFaultHook({});
