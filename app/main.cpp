@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/EndRequests.h"
+#include "app/FontConfigReadAhead.h"
 #include "app/Undumpable.h"
 #include "app/frmMain.h"
 #include "app/mdlMain.h"
@@ -125,8 +126,10 @@ int main(int argc, char* argv[]) {
     if (const std::optional<int> status = AnswerInformationRequest(argc, argv))
         return *status;
     std::optional<PlatformStart> platformStart(std::in_place);
+    FontConfigReadAhead fonts;
     QApplication app(argc, argv);
     platformStart.reset();
+    fonts.Wait();
     // What is left once Qt has taken its own options (-platform, -style, ...).
     if (argc > 1)
         PrintLine(stderr, "yrn: YRN не принимает аргументов командной строки; файлы "

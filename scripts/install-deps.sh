@@ -13,7 +13,7 @@ set -euo pipefail
 run_packages=(
   g++ cmake ninja-build patch dpkg-dev
   qt6-base-dev qt6-base-dev-tools qmake6 qt6-translations-l10n
-  libgl-dev
+  libgl-dev libfontconfig-dev
   fonts-liberation2
 )
 test_packages=(
