@@ -1,16 +1,25 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Start-up of the real program beside a bare Qt main window with a menu bar: the time from
-starting the process to its first painted window on a private X server, median of N launches of
-each, the programs taking turns so that the machine's load falls on all alike. Given BEFORE, a
-build of the program from before a change is measured in the same turns.
+starting the process to its first painted window on a private X server, N launches of each, the
+programs taking turns so that the machine's load falls on all alike. Given BEFORE, a build of the
+program from before a change is measured in the same turns.
 
-Usage: startup.py YRN BARE_WINDOW [N] [BEFORE]"""
+The programs run as in a desktop session, on a private D-Bus session bus of their own; with
+--no-bus, with no session bus at all (and none started on demand, as D-Bus's X11 autolaunch would,
+forking a helper while the program starts).
+
+Printed: the median of each program, and the median of the ratios within each turn with their
+middle half (quartiles), which a slow spell of the machine moves less than the ratio of medians.
+
+Usage: startup.py [--no-bus] YRN BARE_WINDOW [N] [BEFORE]"""
 
 import os
 import shutil
 import statistics
 import subprocess
+import signal
 import sys
+import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e"))
@@ -46,14 +55,38 @@ def launch(session, command, cwd):
         session.gone("YRN")
 
 
-def main(yrn, bare, runs, before=None):
+def session_bus(runtime):
+    """A private session bus, as a desktop session has: its process and its address."""
+    daemon = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                              env=dict(os.environ, XDG_RUNTIME_DIR=runtime),
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+                              start_new_session=True)
+    address = daemon.stdout.readline().strip()
+    if not address:
+        raise RuntimeError("the D-Bus session did not start")
+    return daemon, address
+
+
+def quartiles(values):
+    q = statistics.quantiles(values, n=4)
+    return q[0], statistics.median(values), q[2]
+
+
+def main(yrn, bare, runs, before=None, bus=True):
     folders = {"yrn": make_program_folder(yrn, b"key", "yrn-startup-")}
     if before:
         folders["before"] = make_program_folder(before, b"key", "yrn-startup-")
     commands = {"bare": [bare]}
     commands.update({name: [os.path.join(folder, "yrn")] for name, folder in folders.items()})
+    runtime = tempfile.mkdtemp(prefix="yrn-startup-runtime-")
+    daemon = None
     session = XSession()
     try:
+        session.env["XDG_RUNTIME_DIR"] = runtime
+        if bus:
+            daemon, session.env["DBUS_SESSION_BUS_ADDRESS"] = session_bus(runtime)
+        else:
+            session.env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + os.path.join(runtime, "no-bus")
         results = {name: [] for name in commands}
         for name, command in commands.items():
             launch(session, command, folders.get(name, folders["yrn"]))  # warm the caches once
@@ -61,18 +94,30 @@ def main(yrn, bare, runs, before=None):
             for name, command in commands.items():
                 results[name].append(launch(session, command, folders.get(name, folders["yrn"])))
         ms = {name: statistics.median(values) * 1000 for name, values in results.items()}
-        line = (f"start-up to first paint, median of {runs} taking turns: YRN {ms['yrn']:.0f} ms, "
-                f"bare Qt main window {ms['bare']:.0f} ms, ratio {ms['yrn'] / ms['bare']:.2f}")
+
+        def ratio(name):
+            low, mid, high = quartiles([a / b for a, b in zip(results[name], results["bare"])])
+            return f"ratio {mid:.2f} (middle half {low:.2f}–{high:.2f})"
+        line = (f"start-up to first paint, {runs} turns, {'a session bus' if bus else 'no bus'}: "
+                f"YRN {ms['yrn']:.0f} ms, bare Qt main window {ms['bare']:.0f} ms, "
+                f"{ratio('yrn')}")
         if before:
-            line += (f"; YRN before {ms['before']:.0f} ms, "
-                     f"ratio {ms['before'] / ms['bare']:.2f}")
+            line += f"; YRN before {ms['before']:.0f} ms, {ratio('before')}"
         print(line)
     finally:
         session.close()
+        if daemon:
+            os.killpg(daemon.pid, signal.SIGTERM)
+            daemon.wait(10)
+            daemon.stdout.close()
+        shutil.rmtree(runtime, ignore_errors=True)
         for folder in folders.values():
             shutil.rmtree(folder, ignore_errors=True)
 
 
 if __name__ == "__main__":
-    main(sys.argv[1], sys.argv[2], int(sys.argv[3]) if len(sys.argv) > 3 else 10,
-         sys.argv[4] if len(sys.argv) > 4 else None)
+    arguments = sys.argv[1:]
+    with_bus = "--no-bus" not in arguments
+    arguments = [a for a in arguments if a != "--no-bus"]
+    main(arguments[0], arguments[1], int(arguments[2]) if len(arguments) > 2 else 10,
+         arguments[3] if len(arguments) > 3 else None, with_bus)
