@@ -9,7 +9,7 @@ bash scripts/build.sh build-bench -DCMAKE_BUILD_TYPE=Release -DYRN_BUILD_BENCH=O
 build-bench/bench/yrn_bench --benchmark_min_time=0.2 "$@"
 # Printing 1 and 10 MB beside its floor (add --benchmark_filter=. for 999 copies, minutes long).
 build-bench/bench/yrn_print_bench --benchmark_min_time=0.2 --benchmark_filter='Print(Floor|Document)'
-/usr/bin/python3 bench/startup.py "$PWD/build-bench/yrn" "$PWD/build-bench/bench/yrn_bare_window" 10
+/usr/bin/python3 bench/startup.py "$PWD/build-bench/yrn" "$PWD/build-bench/bench/yrn_bare_window" 30
 /usr/bin/python3 bench/memory.py "$PWD/build-bench/yrn" 10
 /usr/bin/python3 bench/latency.py "$PWD/build-bench/yrn"
 /usr/bin/python3 bench/latency.py "$PWD/build-bench/yrn" --one-line --sizes 1M,10M --keys 5
