@@ -64,14 +64,19 @@ def measure_one_line(run, g, size, mode, editor, keys, size_bytes):
             run.add(LONG_MEASURES[i], size, mode, editor.name, measure())
         except Timeout as error:
             run.notes.append(f"{editor.name}, {size}, {mode}: {LONG_MEASURES[i]}: {error!r}")
-    add(5, lambda: [g.idle_cpu(editor.process, IDLE_SECONDS)])
+    # Idle before and after the edits, both kept (the table gives their median and the larger).
+    idle = []
+    def idle_cpu():
+        idle.append(g.idle_cpu(editor.process, IDLE_SECONDS))
+        return list(idle)
+    add(5, idle_cpu)
     add(4, lambda: g.ctrl_end(3))
     add(0, lambda: g.type_keys(keys))
     add(1, lambda: g.answered(keys))
     add(3, lambda: g.caret_moves(2 * keys))
     if size_bytes <= BURST_UP_TO or editor.name == "YRN":
         add(2, lambda: [g.burst(*BURST)])
-    add(5, lambda: [g.idle_cpu(editor.process, IDLE_SECONDS)])  # and after the edits
+    add(5, idle_cpu)
 
 
 def measure_one(run, editor, session, env, folder, size, source, text, mode, keys, commands,
