@@ -1,5 +1,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""Resident memory of the real program: idle, and after opening a 10 MB Windows-1251 document.
+"""Resident memory of the real program: idle, after opening a document of 1 KB (what the Open
+command itself leaves: its dialog, the code it ran), then after opening a 10 MB Windows-1251
+document over it, in one process. What the large document adds over the small one is what
+grows with the document.
 
 Usage: memory.py YRN [MEGABYTES]"""
 
@@ -37,24 +40,32 @@ def settled_rss(pid):
 def main(yrn, megabytes):
     folder = make_program_folder(yrn, b"key", "yrn-memory-")
     program = os.path.join(folder, "yrn")
-    document = os.path.join(folder, "doc.txt")
     line = "Съешь же ещё этих мягких французских булок, да выпей чаю.\r\n".encode("cp1251")
-    with open(document, "wb") as f:
-        f.write(line * (megabytes * 1024 * 1024 // len(line)))
-    size = os.path.getsize(document)
+    documents = {}
+    for name, size in (("small.txt", 1024), ("doc.txt", megabytes * 1024 * 1024)):
+        documents[name] = os.path.join(folder, name)
+        with open(documents[name], "wb") as f:
+            f.write(line * (size // len(line)))
+    size = os.path.getsize(documents["doc.txt"])
     session = XSession()
     process = subprocess.Popen([program], env=session.env, cwd=folder)
     try:
         window = session.wait_for_windows("YRN")[0]
         idle = settled_rss(process.pid)
-        session.key(["ctrl+o"], window)
-        session.choose_file("Открыть", document)
-        session.wait_for_windows("YRN - " + document, timeout=120)
-        opened = settled_rss(process.pid)
+        resident = {}
+        for name, document in documents.items():
+            session.key(["ctrl+o"], window)
+            session.choose_file("Открыть", document)
+            window = session.wait_for_windows("YRN - " + document, timeout=120)[0]
+            resident[name] = settled_rss(process.pid)
+        opened = resident["doc.txt"]
         extra = (opened - idle) * 1024
-        print(f"resident memory: idle {idle / 1024:.1f} MiB, after opening a {size / 2**20:.1f} MiB "
-              f"document {opened / 1024:.1f} MiB: +{extra / 2**20:.1f} MiB = "
-              f"{extra / size:.2f} x the document (target at most 3 x)")
+        grown = (opened - resident["small.txt"]) * 1024
+        print(f"resident memory: idle {idle / 1024:.1f} MiB, after opening a 1 KiB document "
+              f"{resident['small.txt'] / 1024:.1f} MiB, then a {size / 2**20:.1f} MiB document "
+              f"{opened / 1024:.1f} MiB: +{extra / 2**20:.1f} MiB over idle = "
+              f"{extra / size:.2f} x the document, +{grown / 2**20:.1f} MiB over the small one = "
+              f"{grown / size:.2f} x (target at most 3 x)")
     finally:
         process.kill()
         process.wait()
