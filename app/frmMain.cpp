@@ -10,6 +10,7 @@
 #include "cipher/frmKey.h"
 #include "commands/frmAbout.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QCloseEvent>
 #include <QEvent>
@@ -159,10 +160,12 @@ void frmMain::ShowFailure(const Failure& failure) {
 
 bool frmMain::event(QEvent* event) {
     // The editor is hidden until the first document: made right after the window's first paint,
-    // it does not hold that paint up.
-    if (event->type() == QEvent::Paint && !txtFile.Made())
-        QTimer::singleShot(0, this,
-                           [this] { ReportFailures(services_, [this] { txtFile.get(); }); });
+    // it does not hold that paint up. Made ahead of need, once: when memory is short, the first
+    // command, which makes it too, tells the failure.
+    if (event->type() == QEvent::Paint && !editorAhead_) {
+        editorAhead_ = true;
+        QTimer::singleShot(0, this, [this] { (void)RunCatching([this] { txtFile.get(); }); });
+    }
     return QMainWindow::event(event);
 }
 

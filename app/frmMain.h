@@ -56,6 +56,8 @@ class frmMain final : public QMainWindow {
     // The editor, hidden until the first New or Open succeeds. It is made once the window has
     // been drawn, or by whatever needs it first.
     MadeOnFirstUse<TextBox> txtFile{[this] { return MakeEditor(); }};
+    // Whether the first paint has asked for the editor to be made.
+    bool editorAhead_ = false;
     // The open, create and save-as dialogs share one; the print dialog has its own.
     CommonDialog CommonDialog1;
     CommonDialog CommonDialog2;

@@ -29,6 +29,9 @@ const QString NewFileName = QStringLiteral("Новый файл");
 } // namespace
 
 bool frmMain::TextChanged() const {
+    // Nothing was typed into an editor not made yet: closing then does not make it.
+    if (!txtFile.Made())
+        return false;
     return Doc.Changed(txtFile->EditedSinceMarked(), [this] { return txtFile->Utf8View(); });
 }
 

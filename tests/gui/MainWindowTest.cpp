@@ -6,6 +6,7 @@
 #include "app/services/CentreOnScreen.h"
 #include "document/core/TextFile.h"
 #include "support/AsNobody.h"
+#include "support/FailingAllocations.h"
 
 #include <QMargins>
 #include <QMenu>
@@ -206,6 +207,49 @@ TEST(StartUp, TheEditorIsMadeAfterTheFirstPaintOrByTheFirstCommand) {
     QTest::keyClick(editor, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(services.Clipboard, QStringLiteral("line"));
     EXPECT_EQ(services.Messages.size(), 0u);
+}
+
+// Before its editor is made, the window closes without making it, so a close with memory short
+// still closes; and made ahead of need, the editor's failure for want of memory is not shown
+// unasked: the first command makes it, or tells that failure.
+TEST(StartUp, BeforeTheEditorIsMadeNothingNeedsMemoryForIt) {
+    FakeServices services;
+    WriteFileBytes(services.KeyPath(), "key\r\n");
+    mdlCrypto crypto(services);
+    {
+        frmMain window(services, crypto);
+        bool closed = false;
+        {
+            const FailingAllocations failing(1, 256);
+            closed = window.close();
+        }
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(window.findChild<TextBox*>(), nullptr) << "closing made the editor";
+        EXPECT_EQ(services.Messages.size(), 0u);
+    }
+    frmMain window(services, crypto);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_EQ(window.findChild<TextBox*>(), nullptr) << "made before memory ran short";
+    for (int paint = 0; paint < 3; ++paint) {
+        window.repaint();
+        const FailingAllocations failing(1, 4096);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(window.findChild<TextBox*>(), nullptr) << "memory never ran short for it";
+    EXPECT_EQ(services.Messages.size(), 0u);
+    {
+        const FailingAllocations failing(1, 4096);
+        Named<QAction>(&window, "menuNew")->trigger();
+    }
+    ASSERT_EQ(services.Messages.size(), 1u);
+    EXPECT_TRUE(services.Messages[0].Prompt.startsWith(QStringLiteral("Ошибка 7:")));
+    EXPECT_TRUE(services.FileDialogs.empty()) << "the command ran without its editor";
+    services.FileDialogAnswers.push_back(services.dir.filePath(QStringLiteral("new.txt")));
+    Named<QAction>(&window, "menuNew")->trigger();
+    ASSERT_NE(window.findChild<TextBox*>(), nullptr);
+    EXPECT_TRUE(window.findChild<TextBox*>()->isVisible());
+    EXPECT_EQ(services.Messages.size(), 1u);
 }
 
 // The frame is what is centred: a title bar above and a thinner edge below put the client area
