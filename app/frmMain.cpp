@@ -111,6 +111,9 @@ TextBox* frmMain::MakeEditor() {
     connect(editor.get(), &TextBox::ContextMenuWanted, this, &frmMain::ShowEditorMenu);
     // Where Form_Resize keeps it.
     editor->setGeometry(QRect(QPoint(0, 0), client_->size()));
+    // A screen reader that read the window before the editor was there learns of it.
+    QAccessibleEvent created(editor.get(), QAccessible::ObjectCreated);
+    QAccessible::updateAccessibility(&created);
     return editor.release();
 }
 

@@ -3,12 +3,31 @@
 bus: the kind and name of each window, the names of the text boxes, the key box's caption."""
 
 import os
+import queue
+import subprocess
 import sys
+import threading
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 import atspi  # noqa: E402
 from programtest import ProgramTest  # noqa: E402
+
+# A screen reader's client that writes a line for each child added to a window of any program:
+# the child's name.
+CHILDREN_LISTENER = """
+import sys
+import pyatspi
+def added(event):
+    if event.type.startswith("object:children-changed:add"):
+        try:
+            print(event.any_data.name, flush=True)
+        except Exception:
+            print("?", flush=True)
+pyatspi.Registry.registerEventListener(added, "object:children-changed")
+print("ready", flush=True)
+pyatspi.Registry.start()
+"""
 
 # Menu places with a document open: "Шифр" is the fourth top menu, "Ключ" its second item.
 CIPHER, KEY = 3, 1
@@ -57,6 +76,25 @@ class ScreenReader(ProgramTest):
         about = self.accessible_window(self.roles.ROLE_DIALOG, "YRN о программе")
         buttons = self.a11y.find(about, self.roles.ROLE_PUSH_BUTTON)
         self.assertEqual([button.name for button in buttons], ["Ок"])
+
+    def test_a_reader_that_read_the_window_first_is_told_of_the_editor(self):
+        # The editor is made after the window's first paint: a reader that took in the window
+        # before then learns of it when it comes.
+        listener = subprocess.Popen([sys.executable, "-c", CHILDREN_LISTENER], env=os.environ,
+                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        lines = queue.Queue()
+        threading.Thread(target=lambda: [lines.put(line.strip()) for line in listener.stdout],
+                         daemon=True).start()
+        try:
+            self.assertEqual(lines.get(timeout=30), "ready")
+            self.write_key(b"k")
+            self.start()
+            added = []
+            while "Текст" not in added:
+                added.append(lines.get(timeout=30))
+        finally:
+            listener.kill()
+            listener.wait()
 
 
 if __name__ == "__main__":
