@@ -3,17 +3,18 @@
 
 #include <fontconfig/fontconfig.h>
 
-#include <system_error>
+#include <exception>
 
 FontConfigReadAhead::FontConfigReadAhead() {
     try {
         reader_ = std::jthread([] { FcInit(); });
-    } catch (const std::system_error&) {
+    } catch (const std::exception&) {
         // No thread to be had: Qt reads the configuration itself when it first needs it.
     }
 }
 
 void FontConfigReadAhead::Wait() {
+    const std::lock_guard lock(waiting_);
     if (reader_.joinable())
         reader_.join();
 }

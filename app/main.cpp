@@ -14,6 +14,7 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -65,11 +66,15 @@ std::string Variable(const char* name) {
 // Otherwise the messages held back go out as Qt would have put them.
 class PlatformStart {
   public:
-    PlatformStart() { previous_ = qInstallMessageHandler(&PlatformStart::Hold); }
+    explicit PlatformStart(FontConfigReadAhead& fonts) {
+        fonts_ = &fonts;
+        previous_ = qInstallMessageHandler(&PlatformStart::Hold);
+    }
     PlatformStart(const PlatformStart&) = delete;
     PlatformStart& operator=(const PlatformStart&) = delete;
     ~PlatformStart() {
         qInstallMessageHandler(previous_);
+        fonts_ = nullptr;
         const std::lock_guard lock(mutex_);
         for (const Held& message : held_) {
             const QMessageLogContext context(message.file, message.line, message.function,
@@ -109,10 +114,15 @@ class PlatformStart {
         else
             PrintLine(stderr, "yrn: оконная система не запустилась: " +
                                   text.section(QLatin1Char('\n'), 0, 0).toStdString());
+        // The font reader may be writing fontconfig's cache: ended half-way, it would leave the
+        // cache locked for every program.
+        if (fonts_)
+            fonts_->Wait();
         ::_exit(1);
     }
 
     static inline QtMessageHandler previous_ = nullptr;
+    static inline FontConfigReadAhead* fonts_ = nullptr;
     static inline std::vector<Held> held_;
     static inline std::mutex mutex_;
 };
@@ -125,8 +135,11 @@ int main(int argc, char* argv[]) {
 #endif
     if (const std::optional<int> status = AnswerInformationRequest(argc, argv))
         return *status;
-    std::optional<PlatformStart> platformStart(std::in_place);
+    // The locale that QApplication takes from the environment, set before the font reader starts
+    // rather than while it reads numbers by it.
+    std::setlocale(LC_ALL, "");
     FontConfigReadAhead fonts;
+    std::optional<PlatformStart> platformStart(std::in_place, fonts);
     QApplication app(argc, argv);
     platformStart.reset();
     fonts.Wait();

@@ -23,6 +23,8 @@ test_packages=(
   # A window manager, to see where windows land in their frames.
   openbox
   poppler-utils python3 python3-xlib
+  # fc-cache: what a whole font cache holds.
+  fontconfig
   dbus-daemon dbus-bin at-spi2-core python3-pyatspi
   # The latency benchmark's peer editors.
   featherpad l3afpad

@@ -158,6 +158,30 @@ class CommandLine(ProgramTest):
                 self.assertIn("запустите YRN в графическом сеансе", lines[0])
                 self.assertEqual(done.stdout, b"")
 
+    def test_without_a_display_the_font_cache_is_left_whole(self):
+        # The font configuration is read while the program reaches for the display. Ending for
+        # want of one, it lets that reading finish: cut off, fontconfig leaves its cache half
+        # written, and locked for every program.
+        def configuration(cache):
+            path = cache + ".conf"
+            with open(path, "w") as f:
+                f.write('<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "fonts.dtd">\n'
+                        f"<fontconfig><dir>/usr/share/fonts</dir><cachedir>{cache}</cachedir>"
+                        "</fontconfig>\n")
+            return path
+        self.write_key(b"secret")
+        ours, whole = self.path("font-cache"), self.path("font-cache-made-whole")
+        env = dict(os.environ, HOME=self.folder, QT_QPA_PLATFORM="xcb",
+                   FONTCONFIG_FILE=configuration(ours))
+        for name in ("DISPLAY", "WAYLAND_DISPLAY"):
+            env.pop(name, None)
+        done = subprocess.run([self.program], env=env, cwd=self.folder, capture_output=True,
+                              timeout=60)
+        self.assertEqual(done.returncode, 1, done.stderr)
+        subprocess.run(["fc-cache"], env=dict(os.environ, FONTCONFIG_FILE=configuration(whole)),
+                       check=True, timeout=60)
+        self.assertEqual(sorted(os.listdir(ours)), sorted(os.listdir(whole)))
+
     def test_help_and_version_answer_in_one_line_with_or_without_a_display(self):
         for display in (False, True):
             for option, start in (("--help", "Использование: yrn"), ("--version", "YRN 1.")):
