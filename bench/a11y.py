@@ -8,6 +8,8 @@ import subprocess
 import threading
 import time
 
+from sessionbus import start_session_bus  # tests/e2e, on the path
+
 LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 LISTENER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "a11y_listener.py")
 
@@ -19,11 +21,8 @@ class Accessibility:
         self.processes = []
         self.counts = collections.Counter()
         self._lock = threading.Lock()
-        bus = self._start(["dbus-daemon", "--session", "--nofork", "--print-address=1"], env,
-                          stdout=subprocess.PIPE)
-        address = bus.stdout.readline().decode().strip()
-        if not address:
-            raise RuntimeError("the D-Bus session did not start")
+        bus, address = start_session_bus(env)
+        self.processes.append(bus)
         self.env = dict(env, DBUS_SESSION_BUS_ADDRESS=address, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
                         QT_ACCESSIBILITY="1")
         self.env.pop("NO_AT_BRIDGE", None)

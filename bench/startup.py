@@ -16,14 +16,15 @@ Usage: startup.py [--no-bus] YRN BARE_WINDOW [N] [BEFORE]"""
 import os
 import shutil
 import statistics
-import subprocess
 import signal
+import subprocess
 import sys
 import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e"))
 from programfolder import make_program_folder  # noqa: E402
+from sessionbus import start_session_bus  # noqa: E402
 from xsession import XSession  # noqa: E402
 from Xlib import X  # noqa: E402
 
@@ -55,18 +56,6 @@ def launch(session, command, cwd):
         session.gone("YRN")
 
 
-def session_bus(runtime):
-    """A private session bus, as a desktop session has: its process and its address."""
-    daemon = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
-                              env=dict(os.environ, XDG_RUNTIME_DIR=runtime),
-                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
-                              start_new_session=True)
-    address = daemon.stdout.readline().strip()
-    if not address:
-        raise RuntimeError("the D-Bus session did not start")
-    return daemon, address
-
-
 def quartiles(values):
     q = statistics.quantiles(values, n=4)
     return q[0], statistics.median(values), q[2]
@@ -84,7 +73,8 @@ def main(yrn, bare, runs, before=None, bus=True):
     try:
         session.env["XDG_RUNTIME_DIR"] = runtime
         if bus:
-            daemon, session.env["DBUS_SESSION_BUS_ADDRESS"] = session_bus(runtime)
+            daemon, session.env["DBUS_SESSION_BUS_ADDRESS"] = start_session_bus(
+                dict(os.environ, XDG_RUNTIME_DIR=runtime))
         else:
             session.env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + os.path.join(runtime, "no-bus")
         results = {name: [] for name in commands}

@@ -13,6 +13,8 @@ import subprocess
 import tempfile
 import time
 
+from sessionbus import start_session_bus
+
 _bus = None
 
 
@@ -25,12 +27,7 @@ class AccessibilityBus:
         base["XDG_RUNTIME_DIR"] = self.runtime
         # The accessibility bus and its registry are started by the session bus on demand; all
         # of them in one process group, ended together.
-        self.daemon = subprocess.Popen(
-            ["dbus-daemon", "--session", "--nofork", "--print-address=1"], env=base,
-            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, start_new_session=True, text=True)
-        address = self.daemon.stdout.readline().strip()
-        if not address:
-            raise RuntimeError("the D-Bus session did not start")
+        self.daemon, address = start_session_bus(base)
         self.env = {"DBUS_SESSION_BUS_ADDRESS": address, "XDG_RUNTIME_DIR": self.runtime,
                     "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", "QT_ACCESSIBILITY": "1"}
         self._switch_on(dict(base, **self.env))
