@@ -138,12 +138,10 @@ class frmMain final : public QMainWindow {
     void EnableDocumentMenus();
     // After a file was written or read: it is the document's file holding `saved`, the editor's
     // text is marked as saved, and the caption says so.
-    void SetDocument(const QString& path, SavedTextStore saved, LineBreak ending,
-                     const FileStamp& stamp);
+    void SetDocument(SavedFile file, SavedTextStore saved, LineBreak ending);
     // The same after a successful New, Open or Save As, which also show the editor and enable
     // the document menus.
-    void UseDocumentFile(const QString& path, SavedTextStore saved, LineBreak ending,
-                         const FileStamp& stamp);
+    void UseDocumentFile(SavedFile file, SavedTextStore saved, LineBreak ending);
     // The save question before a changed text would be left; false when the command must stop.
     bool AskSaveBeforeLeaving();
     // Saves the editor text to DocumentPath; false, after a message, when it was not saved.
@@ -152,19 +150,14 @@ class frmMain final : public QMainWindow {
     bool ConfirmCodePageLoss(const QString& text, const EncodedText& encoded);
     // Whether a file read may be opened: asks first when it looks like UTF-8, not Windows-1251.
     bool ConfirmForeignEncoding(const QString& path, QByteArrayView bytes);
-    // Whether Save may write over the document's file: asks first when another program changed
-    // it since it was last read or written here.
-    bool ConfirmReplacingChangedFile();
     // The save dialog, starting from "Новый файл"; the empty text when the user cancelled.
     QString AskSavePath(const QString& title);
-    // Writes a document file, after asking when an interrupted save left copies of its old
-    // content that are not `known`; the stamp of the file written, or nothing, after a message,
-    // when it was not written.
-    std::optional<FileStamp> WriteDocument(const QString& path, const EncodedText& encoded,
-                                           const QStringList& known);
-    // Writes the editor's text, taken and encoded once by the caller, to DocumentPath. Throws
-    // Failure.
-    void SaveDocument(const QString& text, const EncodedText& encoded);
+    // Writes `file` for New and Save As, after the questions before a write; false, after a
+    // message, when it was not written.
+    bool WriteDocument(SavedFile& file, const EncodedText& encoded);
+    // Writes the editor's text, taken and encoded once by the caller, to the document's file as
+    // `look` found it. Throws Failure.
+    void SaveDocument(SavedFile::Look& look, const QString& text, const EncodedText& encoded);
     void OpenDocument();
     void NewDocument();
     void SaveDocumentAs(const QString& text, const EncodedText& encoded);

@@ -11,9 +11,7 @@
 #include "app/services/Services.h"
 #include "app/services/WaitCursor.h"
 #include "cipher/core/mdlCrypto.h"
-#include "document/ChangedFileQuestion.h"
-#include "document/InterruptedSaveQuestions.h"
-#include "document/core/OldContentCopy.h"
+#include "document/SaveQuestions.h"
 #include "document/core/TextFile.h"
 
 #include <QCloseEvent>
@@ -30,7 +28,8 @@ constexpr int MaxKeyLength = 256;
 } // namespace
 
 frmKey::frmKey(Services& services, QWidget* mainWindow)
-    : QWidget(nullptr, FixedDialogFlags), services_(services), mainWindow_(mainWindow) {
+    : QWidget(nullptr, FixedDialogFlags), services_(services), mainWindow_(mainWindow),
+      keyFile_(KeyPathOf(services.AppPath())) {
     SetUpFixedDialog(this, QStringLiteral("frmKey"), QStringLiteral("Ключ"), QSize(321, 121));
     const QFont font = this->font();
 
@@ -92,10 +91,6 @@ frmKey::frmKey(Services& services, QWidget* mainWindow)
     txtKey->setFocus();
 }
 
-QString frmKey::KeyPath() const {
-    return KeyPathOf(services_.AppPath());
-}
-
 bool frmKey::Form_Load() {
     services_.Enable(mainWindow_, false);
     // Memory running out too must give the window back: disabled, it could not save its text.
@@ -136,24 +131,19 @@ void frmKey::cmdSave_Click() {
                               .arg(CodePage::DescribeAt(key, bad)));
         // The key is the first line; one that the transform would refuse is not saved.
         const QString firstLine = key.left(key.indexOf(u'\r'));
-        CheckKey(CodePage::FromText(firstLine), KeyPath());
+        CheckKey(CodePage::FromText(firstLine), keyFile_.Path());
     });
-    // A key that another program or another YRN saved since it was read here is replaced only
-    // after asking: what was encrypted with it could not be decrypted any more.
-    if (!allowed || !ConfirmReplacingChangedFile(services_, KeyPath(), keyStamp_))
+    if (!allowed)
         return;
-    // The failure says what was kept; the advice says that the new key was not.
+    // A key that another program or another YRN saved since it was read here is replaced only
+    // after asking: what was encrypted with it could not be decrypted any more. The failure says
+    // what was kept; the advice says that the new key was not.
     ReportFailures(
         services_,
         [this] {
-            const std::optional<QStringList> copies =
-                ConfirmOverInterruptedSave(services_, KeyPath(), interruptedCopies_);
-            if (!copies)
-                return;
-            WriteKeyFile();
-            // The key file is whole again: the copies of the old key go.
-            RemoveCopies(*copies);
-            interruptedCopies_.clear();
+            SavedFile::Look look = keyFile_.LookUp();
+            if (ConfirmWriteBack(services_, keyFile_, look))
+                WriteKeyFile(look);
         },
         QStringLiteral("Ключ не сохранён."));
 }
@@ -163,30 +153,24 @@ void frmKey::cmdCancel_Click() {
 }
 
 void frmKey::ReadKeyFile() {
+    SavedFile::Look look = keyFile_.LookUp();
     // A save of the key that was interrupted may have torn the file: the old key is offered.
-    const QStringList copies = InterruptedCopiesOf(KeyPath());
-    const bool fromCopy = !copies.isEmpty() && OfferOldContent(services_, KeyPath(), copies);
+    const std::optional<QByteArray> old = AskAboutCopiesBeforeReading(services_, keyFile_, look);
     QString line;
-    FileStamp stamp;
-    std::optional<QString> oldKey;
     {
         WaitCursor wait(services_, this);
-        line = ReadFirstLine(KeyPath(), &wait, MaxKeyBytes, &stamp);
-        if (fromCopy)
-            oldKey = FirstLineOfBytes(ReadOldContent(copies.first()).Bytes);
+        line = keyFile_.ReadFirstLine(look, &wait, MaxKeyBytes);
     }
     txtKey->LoadText(QString());
     txtKey->LoadText(line);
-    keyStamp_ = stamp;
-    if (oldKey) {
-        // As an edit of the key shown: "Сохранить" writes it back.
-        txtKey->SetText(*oldKey);
-        interruptedCopies_ = copies;
-    }
+    // As an edit of the key shown: "Сохранить" writes it back.
+    if (old)
+        txtKey->SetText(FirstLineOfBytes(*old));
 }
 
-void frmKey::WriteKeyFile() {
+void frmKey::WriteKeyFile(SavedFile::Look& look) {
     WaitCursor wait(services_, this);
     // The key is a secret: a key file that this creates is for its owner's eyes only.
-    keyStamp_ = WriteTextFile(KeyPath(), txtKey->Text(), &wait, NewFileAccess::OwnerOnly);
+    keyFile_.Write(look, EncodeText(txtKey->Text(), LineBreak::CrLf), &wait,
+                   NewFileAccess::OwnerOnly);
 }

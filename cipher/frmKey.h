@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "document/core/FileStamp.h"
+#include "document/core/SavedFile.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -40,14 +40,10 @@ class frmKey final : public QWidget {
     void cmdSave_Click();
     void cmdCancel_Click();
     void ReadKeyFile();
-    void WriteKeyFile();
-    QString KeyPath() const;
+    void WriteKeyFile(SavedFile::Look& look);
 
     Services& services_;
     QWidget* mainWindow_;
-    // The key file as the dialog last read or wrote it.
-    FileStamp keyStamp_;
-    // The copies of the old key that an interrupted save left, when the key shown came from one:
-    // removed once the key is saved.
-    QStringList interruptedCopies_;
+    // The key file, as the dialog last read or wrote it.
+    SavedFile keyFile_;
 };

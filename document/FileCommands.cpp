@@ -9,11 +9,10 @@
 #include "app/services/ReportFailure.h"
 #include "app/services/Services.h"
 #include "app/services/WaitCursor.h"
-#include "document/ChangedFileQuestion.h"
-#include "document/InterruptedSaveQuestions.h"
+#include "document/SaveQuestions.h"
 #include "document/core/ChangedTest.h"
-#include "document/core/OldContentCopy.h"
 #include "document/core/SaveFailure.h"
+#include "document/core/SavedFile.h"
 #include "document/core/TextFile.h"
 
 #include <QAction>
@@ -45,17 +44,15 @@ void frmMain::ShowEditor() {
     txtFile->setFocus();
 }
 
-void frmMain::SetDocument(const QString& path, SavedTextStore saved, LineBreak ending,
-                          const FileStamp& stamp) {
+void frmMain::SetDocument(SavedFile file, SavedTextStore saved, LineBreak ending) {
     // Nothing here allocates: after a write, nothing may fail for want of memory.
-    Doc.Become(path, std::move(saved), ending, stamp);
+    Doc.Become(std::move(file), std::move(saved), ending);
     txtFile->MarkSaved();
     ApplyCaption();
 }
 
-void frmMain::UseDocumentFile(const QString& path, SavedTextStore saved, LineBreak ending,
-                              const FileStamp& stamp) {
-    SetDocument(path, std::move(saved), ending, stamp);
+void frmMain::UseDocumentFile(SavedFile file, SavedTextStore saved, LineBreak ending) {
+    SetDocument(std::move(file), std::move(saved), ending);
     ShowEditor();
     EnableDocumentMenus();
 }
@@ -71,10 +68,6 @@ bool frmMain::ConfirmCodePageLoss(const QString& text, const EncodedText& encode
             .arg(CodePage::DescribeAt(text, bad));
     return services_.MsgBox(prompt, MsgBoxStyle::YesNo | MsgBoxStyle::Exclamation,
                             SaveQuestionTitle) == MsgBoxAnswer::Yes;
-}
-
-bool frmMain::ConfirmReplacingChangedFile() {
-    return ::ConfirmReplacingChangedFile(services_, Doc.DocumentPath(), Doc.Stamp());
 }
 
 bool frmMain::ConfirmForeignEncoding(const QString& path, QByteArrayView bytes) {
@@ -95,22 +88,16 @@ bool frmMain::TrySaveDocument() {
     // Memory running out on the way (the text's copies are as large as the document) is a
     // failed save too: on the way out it keeps the program and its text.
     ReportFailures(services_, [this, &saved] {
-        if (!ConfirmReplacingChangedFile())
-            return;
-        const std::optional<QStringList> copies =
-            ConfirmOverInterruptedSave(services_, Doc.DocumentPath(), Doc.InterruptedCopies());
-        if (!copies)
+        SavedFile::Look look = Doc.File().LookUp();
+        if (!ConfirmWriteBack(services_, Doc.File(), look))
             return;
         // One copy of the text, encoded once, serves the check and the save.
         const QString text = txtFile->Text();
         const EncodedText encoded = EncodeText(text, Doc.Ending());
         if (!ConfirmCodePageLoss(text, encoded))
             return;
-        SaveDocument(text, encoded);
+        SaveDocument(look, text, encoded);
         saved = true;
-        // The file is whole again: no copy of an interrupted save is needed any more.
-        RemoveCopies(*copies);
-        Doc.ForgetInterruptedCopies();
     });
     return saved;
 }
@@ -146,21 +133,17 @@ void frmMain::menuSaveAs_Click() {
         SaveDocumentAs(text, encoded);
 }
 
-void frmMain::SaveDocument(const QString& text, const EncodedText& encoded) {
+void frmMain::SaveDocument(SavedFile::Look& look, const QString& text,
+                           const EncodedText& encoded) {
     WaitCursor wait(services_, this);
     // Made before the write: once the file holds the text, nothing may fail for want of memory.
     SavedTextStore saved;
     saved.AssignEncoded(text, encoded);
-    FileStamp stamp;
-    try {
-        stamp = WriteTextFile(Doc.DocumentPath(), encoded, &wait);
-    } catch (const RestoredFailure& failure) {
-        // The file is as it was, but for a change time that would look like another program's.
-        Doc.FileRestored(failure.Stamp());
-        throw;
-    }
+    Doc.File().Write(look, encoded, &wait, NewFileAccess::Default);
     // Only a completed write makes the text the saved one.
-    SetDocument(Doc.DocumentPath(), std::move(saved), Doc.Ending(), stamp);
+    Doc.Saved(std::move(saved));
+    txtFile->MarkSaved();
+    ApplyCaption();
 }
 
 void frmMain::OpenDocument() {
@@ -168,32 +151,38 @@ void frmMain::OpenDocument() {
     CommonDialog1.ShowOpen();
     if (CommonDialog1.FileName.isEmpty())
         return;
-    const QString path = CommonDialog1.FileName;
-    const QStringList copies = InterruptedCopiesOf(path);
-    const bool fromCopy = !copies.isEmpty() && OfferOldContent(services_, path, copies);
-    DocumentFile file;
+    SavedFile file(CommonDialog1.FileName);
+    DocumentFile read;
     std::optional<DocumentFile> old;
     try {
+        SavedFile::Look look = file.LookUp();
+        std::optional<QByteArray> oldBytes = AskAboutCopiesBeforeReading(services_, file, look);
         WaitCursor wait(services_, this);
-        file = ReadDocumentFile(path, &wait);
-        if (fromCopy)
-            old = ReadOldContent(copies.first());
+        try {
+            read = file.ReadDocument(look, &wait);
+        } catch (const Failure& failure) {
+            // The copy of a file that is gone opens as the text of a new file of that name.
+            if (!oldBytes || failure.Number() != ErrorNumber::FileNotFound)
+                throw;
+        }
+        if (oldBytes)
+            old = DocumentFileOf(std::move(*oldBytes), file.Path());
     } catch (const Failure& failure) {
         // Nothing of the current document changes when the file cannot be read.
         ShowFailure(failure);
         return;
     }
-    if (!ConfirmForeignEncoding(path, old ? old->Bytes : file.Bytes))
+    if (!ConfirmForeignEncoding(file.Path(), old ? old->Bytes : read.Bytes))
         return;
-    txtFile->LoadCodePage(file.Bytes);
+    txtFile->LoadCodePage(read.Bytes);
     SavedTextStore saved;
-    saved.AssignBytes(std::move(file.Bytes));
-    UseDocumentFile(path, std::move(saved), file.Ending, file.Stamp);
+    saved.AssignBytes(std::move(read.Bytes));
+    UseDocumentFile(std::move(file), std::move(saved), read.Ending);
     if (old) {
         // The old content as an edit of the file as it is: changed until it is saved, and Undo
         // shows what the file holds.
         txtFile->SetText(CodePage::ToText(old->Bytes));
-        Doc.TakeOldContent(old->Ending, copies);
+        Doc.TakeOldContent(old->Ending);
     }
     // The file's bytes and the editor's copy on the way in are freed; give them back.
     ::malloc_trim(0);
@@ -206,22 +195,17 @@ QString frmMain::AskSavePath(const QString& title) {
     return CommonDialog1.FileName;
 }
 
-std::optional<FileStamp> frmMain::WriteDocument(const QString& path, const EncodedText& encoded,
-                                                const QStringList& known) {
-    const std::optional<QStringList> copies = ConfirmOverInterruptedSave(services_, path, known);
-    if (!copies)
-        return std::nullopt;
+bool frmMain::WriteDocument(SavedFile& file, const EncodedText& encoded) {
     try {
-        std::optional<FileStamp> stamp;
-        {
-            WaitCursor wait(services_, this);
-            stamp = WriteTextFile(path, encoded, &wait);
-        }
-        RemoveCopies(*copies);
-        return stamp;
+        SavedFile::Look look = file.LookUp();
+        if (!ConfirmWriteBack(services_, file, look))
+            return false;
+        WaitCursor wait(services_, this);
+        file.Write(look, encoded, &wait, NewFileAccess::Default);
+        return true;
     } catch (const Failure& failure) {
         ShowFailure(failure);
-        return std::nullopt;
+        return false;
     }
 }
 
@@ -229,26 +213,26 @@ void frmMain::NewDocument() {
     const QString path = AskSavePath(QStringLiteral("Создать"));
     if (path.isEmpty())
         return;
-    const std::optional<FileStamp> stamp =
-        WriteDocument(path, EncodeText(QString(), LineBreak::CrLf), {});
-    if (!stamp)
+    SavedFile file(path);
+    if (!WriteDocument(file, EncodeText(QString(), LineBreak::CrLf)))
         return;
     txtFile->LoadText(QString());
-    UseDocumentFile(path, SavedTextStore(), LineBreak::CrLf, *stamp);
+    UseDocumentFile(std::move(file), SavedTextStore(), LineBreak::CrLf);
 }
 
 void frmMain::SaveDocumentAs(const QString& text, const EncodedText& encoded) {
     const QString path = AskSavePath(QStringLiteral("Сохранить как..."));
     if (path.isEmpty())
         return;
-    // Its text came from a copy of its own file's old content only for that file.
-    const std::optional<FileStamp> stamp = WriteDocument(
-        path, encoded, path == Doc.DocumentPath() ? Doc.InterruptedCopies() : QStringList());
-    if (!stamp)
+    // Its text came from a copy of its own file's old content only for that file, which is
+    // written through the document's own, so that its stamp follows a failed write too.
+    SavedFile other(path);
+    SavedFile& file = path == Doc.DocumentPath() ? Doc.File() : other;
+    if (!WriteDocument(file, encoded))
         return;
     SavedTextStore saved;
     saved.AssignEncoded(text, encoded);
-    UseDocumentFile(path, std::move(saved), Doc.Ending(), *stamp);
+    UseDocumentFile(std::move(file), std::move(saved), Doc.Ending());
 }
 
 bool frmMain::ExitProgram() {

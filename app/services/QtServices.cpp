@@ -32,12 +32,12 @@ class AnswerOnlyBox final : public QMessageBox {
 
   protected:
     void keyPressEvent(QKeyEvent* event) override {
-        if (event->key() == Qt::Key_Escape && buttons().size() > 1)
+        if (event->key() == Qt::Key_Escape && buttons().size() > 1 && !escapeButton())
             return;
         QMessageBox::keyPressEvent(event);
     }
     void closeEvent(QCloseEvent* event) override {
-        if (!clickedButton() && buttons().size() > 1) {
+        if (!clickedButton() && buttons().size() > 1 && !escapeButton()) {
             event->ignore();
             return;
         }
@@ -132,8 +132,22 @@ int QtServices::MsgBox(const QString& prompt, int style, const QString& title) {
     }
     if ((style & 0x7) == MsgBoxStyle::YesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        box.setDefaultButton(QMessageBox::Yes);
+        box.setDefaultButton((style & 0x300) == MsgBoxStyle::DefaultButton2 ? QMessageBox::No
+                                                                           : QMessageBox::Yes);
         return box.exec() == QMessageBox::Yes ? MsgBoxAnswer::Yes : MsgBoxAnswer::No;
+    }
+    if ((style & 0x7) == MsgBoxStyle::YesNoCancel) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        const int which = style & 0x300;
+        box.setDefaultButton(which == MsgBoxStyle::DefaultButton3   ? QMessageBox::Cancel
+                             : which == MsgBoxStyle::DefaultButton2 ? QMessageBox::No
+                                                                    : QMessageBox::Yes);
+        // Esc and the close box answer Cancel.
+        box.setEscapeButton(QMessageBox::Cancel);
+        const int answer = box.exec();
+        return answer == QMessageBox::Yes  ? MsgBoxAnswer::Yes
+               : answer == QMessageBox::No ? MsgBoxAnswer::No
+                                           : MsgBoxAnswer::Cancel;
     }
     box.setStandardButtons(QMessageBox::Ok);
     box.exec();

@@ -15,12 +15,17 @@ class QWidget;
 // Message box styles and answers, with the values the program has always used.
 namespace MsgBoxStyle {
 inline constexpr int OkOnly = 0;
+inline constexpr int YesNoCancel = 3;
 inline constexpr int YesNo = 4;
 inline constexpr int Critical = 16;
 inline constexpr int Exclamation = 48;
+// The button that Enter presses: the first unless one of these says otherwise.
+inline constexpr int DefaultButton2 = 256;
+inline constexpr int DefaultButton3 = 512;
 } // namespace MsgBoxStyle
 namespace MsgBoxAnswer {
 inline constexpr int Ok = 1;
+inline constexpr int Cancel = 2;
 inline constexpr int Yes = 6;
 inline constexpr int No = 7;
 } // namespace MsgBoxAnswer

@@ -3,19 +3,10 @@
 
 #include "document/core/ChangedTest.h"
 
-void Document::Become(const QString& path, SavedTextStore saved, LineBreak ending,
-                      const FileStamp& stamp) {
-    path_ = path;
+void Document::Become(SavedFile file, SavedTextStore saved, LineBreak ending) {
+    file_ = std::move(file);
     saved_ = std::move(saved);
     ending_ = ending;
-    stamp_ = stamp;
-    // Assigned, not cleared: clearing a shared list allocates.
-    interruptedCopies_ = QStringList();
-}
-
-void Document::TakeOldContent(LineBreak ending, const QStringList& copies) {
-    ending_ = ending;
-    interruptedCopies_ = copies;
 }
 
 bool Document::Changed(bool editedSinceMarked,
@@ -25,6 +16,6 @@ bool Document::Changed(bool editedSinceMarked,
 
 QString Document::Caption(const QString& appTitle) const {
     // Qt reads "[*]" in a title as its modified mark; doubled, it shows as it stands in the path.
-    QString caption = appTitle + QStringLiteral(" - ") + path_;
+    QString caption = appTitle + QStringLiteral(" - ") + file_.Path();
     return caption.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
 }

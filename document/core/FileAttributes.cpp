@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FileAttributes.h"
 
+#include "document/core/FileSteps.h"
+
 #include <QFile>
 
 #include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -76,11 +79,14 @@ std::optional<std::vector<ExtendedAttribute>> ExtendedAttributesOf(int fd) {
                           });
 }
 
-std::optional<FileAttributes> AttributesOf(const QString& path) {
-    const QByteArray native = QFile::encodeName(path);
+std::optional<FileAttributes> AttributesOf(int folder, const QByteArray& name) {
+    // Held by a descriptor that reads nothing, so that a file that may not be read still tells
+    // its attributes; the system's own link to it names it for the attribute calls.
+    const UniqueFd fd(::openat(folder, name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     struct stat st {};
-    if (::stat(native.constData(), &st) != 0)
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || S_ISLNK(st.st_mode))
         return std::nullopt;
+    const QByteArray native = "/proc/self/fd/" + QByteArray::number(fd.get());
     FileAttributes attributes;
     attributes.Owner = st.st_uid;
     attributes.Group = st.st_gid;
@@ -88,8 +94,8 @@ std::optional<FileAttributes> AttributesOf(const QString& path) {
     attributes.Links = st.st_nlink;
     const std::optional<std::vector<ExtendedAttribute>> extended = ReadAttributes(
         [&](char* list, size_t size) { return ::listxattr(native.constData(), list, size); },
-        [&](const char* name, void* value, size_t size) {
-            return ::getxattr(native.constData(), name, value, size);
+        [&](const char* attribute, void* value, size_t size) {
+            return ::getxattr(native.constData(), attribute, value, size);
         });
     attributes.ExtendedKnown = extended.has_value();
     if (extended)

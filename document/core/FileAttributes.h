@@ -27,8 +27,9 @@ struct FileAttributes {
     bool ExtendedKnown = true; // false when they could not all be read
 };
 
-// The attributes of the file at `path`, a symbolic link followed; nothing when there is none.
-std::optional<FileAttributes> AttributesOf(const QString& path);
+// The attributes of the file `name` in the open folder `folder`, not a symbolic link; nothing
+// when there is none.
+std::optional<FileAttributes> AttributesOf(int folder, const QByteArray& name);
 
 // The extended attributes of an open file; nothing when they cannot be read. A file system
 // without extended attributes gives none.

@@ -1,10 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FileSteps.h"
 
-#include <QFile>
-#include <QFileInfo>
-
-#include <fcntl.h>
+#include <QRandomGenerator>
 
 namespace {
 
@@ -29,20 +26,6 @@ int InjectedError(FileStep step, const QString& path) {
     return Hook() && Hook()(step, path) ? HookError() : 0;
 }
 
-bool WriteAllAt(int fd, const char* data, qsizetype size, off_t offset) {
-    while (size > 0) {
-        const ssize_t n = ::pwrite(fd, data, size_t(size), offset);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= n;
-        offset += n;
-    }
-    return true;
-}
-
 ssize_t ReadAt(int fd, char* data, qsizetype size, off_t offset) {
     ssize_t n;
     do {
@@ -63,21 +46,8 @@ bool ReadAllAt(int fd, char* data, qsizetype size, off_t offset) {
     return true;
 }
 
-bool SyncToDisk(int fd) {
-    return ::fdatasync(fd) == 0 || errno == EINVAL || errno == ENOTSUP;
-}
-
-bool SyncFolder(const QString& folder) {
-    const UniqueFd fd(
-        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    // A folder that may not be read cannot be synced, nor does a failure here undo anything.
-    if (fd.get() < 0)
-        return errno == EACCES;
-    return SyncToDisk(fd.get());
-}
-
-QByteArray FileNamePrefix(const QString& fileName, qsizetype room) {
-    QByteArray name = QFile::encodeName(fileName);
+QByteArray FileNamePrefix(const QByteArray& fileName, qsizetype room) {
+    QByteArray name = fileName;
     if (name.size() <= room)
         return name;
     qsizetype cut = room;
@@ -88,9 +58,11 @@ QByteArray FileNamePrefix(const QString& fileName, qsizetype room) {
     return name;
 }
 
-QString SaveTargetOf(const QString& path) {
-    QFileInfo info(path);
-    for (int depth = 0; depth < 40 && info.isSymLink(); ++depth)
-        info.setFile(info.symLinkTarget());
-    return info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
+QByteArray RandomNameEnd() {
+    static constexpr char letters[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QByteArray text(6, Qt::Uninitialized);
+    for (char& c : text)
+        c = letters[QRandomGenerator::system()->bounded(int(sizeof letters - 1))];
+    return text;
 }

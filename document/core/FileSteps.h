@@ -4,13 +4,16 @@
 // What the reading and writing of files share: descriptors and busy indications that end on every
 // path, and the steps of a save, each of which the test seam can make fail.
 
+#include "app/core/BusyIndicator.h"
+#include "document/core/FileStep.h"
 #include "document/core/SaveFailure.h"
-#include "document/core/TextFile.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <cerrno>
 #include <unistd.h>
+#include <utility>
 
 // Begins the busy indication for its lifetime.
 class BusyScope {
@@ -34,20 +37,27 @@ class BusyScope {
 class UniqueFd {
   public:
     explicit UniqueFd(int fd = -1) : fd_(fd) {}
-    ~UniqueFd() {
-        if (fd_ >= 0)
-            ::close(fd_);
+    ~UniqueFd() { Reset(); }
+    UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept {
+        if (this != &other) {
+            Reset();
+            fd_ = std::exchange(other.fd_, -1);
+        }
+        return *this;
     }
     UniqueFd(const UniqueFd&) = delete;
     UniqueFd& operator=(const UniqueFd&) = delete;
     int get() const { return fd_; }
+    void Reset(int fd = -1) {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = fd;
+    }
 
   private:
     int fd_;
 };
-
-// The system error that the test seam makes this step fail with; 0 to let it run.
-int InjectedError(FileStep step, const QString& path);
 
 // Runs one step of a file operation: 0 when it went well, else the system's reason for its
 // failure (or the one the test seam injects). Qt leaves errno as the failed call set it.
@@ -66,24 +76,17 @@ template <typename Step> void SaveStep(FileStep step, const QString& path, Step 
         throw SaveFailure(error, step, path);
 }
 
-// Writes all `size` bytes at `offset`; false, with errno set, when the system refused.
-bool WriteAllAt(int fd, const char* data, qsizetype size, off_t offset);
 // Reads up to `size` bytes at `offset`: the number read, 0 at the end, -1 with errno set.
 ssize_t ReadAt(int fd, char* data, qsizetype size, off_t offset);
 // Reads exactly `size` bytes at `offset`; false at a failure or the end of the file.
 bool ReadAllAt(int fd, char* data, qsizetype size, off_t offset);
 
-// Puts the written bytes on the disk; a file system that cannot sync is no failure.
-bool SyncToDisk(int fd);
-// Puts a folder's entries on the disk: a name just made, renamed or removed.
-bool SyncFolder(const QString& folder);
-
-// The file that a save of `path` writes: a symbolic link's target, also one that does not exist
-// yet.
-QString SaveTargetOf(const QString& path);
-
 // The longest file name the system allows, in bytes.
 inline constexpr qsizetype MaxFileNameBytes = 255;
 // The file name as the system spells it, cut to at most `room` bytes where a character begins:
 // the start of a name made from it.
-QByteArray FileNamePrefix(const QString& fileName, qsizetype room);
+QByteArray FileNamePrefix(const QByteArray& fileName, qsizetype room);
+
+// Six letters and digits, drawn from the system's random source: the end of a name that no
+// other file has yet.
+QByteArray RandomNameEnd();

@@ -2,20 +2,19 @@
 #include "ReplacingWrite.h"
 
 #include "app/core/Failure.h"
+#include "document/core/FileCalls.h"
 #include "document/core/FileSteps.h"
 #include "document/core/SaveFailure.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <cerrno>
-#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -23,98 +22,98 @@ constexpr qsizetype Chunk = qsizetype(1) << 20;
 // The new file's name while it waits for the rename: ".NAME.yrn-new-" and six random letters,
 // NAME cut so that the whole fits the 255 bytes a file name may have.
 constexpr char NewFileMark[] = ".yrn-new-";
-constexpr qsizetype RandomLength = 6;
 
-QByteArray NewFilePrefix(const QString& target) {
-    const qsizetype room = MaxFileNameBytes - 1 - qsizetype(sizeof NewFileMark - 1) - RandomLength;
-    return '.' + FileNamePrefix(QFileInfo(target).fileName(), room) + NewFileMark;
+QByteArray NewFilePrefix(const QByteArray& name) {
+    const qsizetype room = MaxFileNameBytes - 1 - qsizetype(sizeof NewFileMark - 1) - 6;
+    return '.' + FileNamePrefix(name, room) + NewFileMark;
 }
 
-QByteArray RandomLetters() {
-    static constexpr char letters[] =
-        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    QByteArray text(RandomLength, Qt::Uninitialized);
-    for (char& c : text)
-        c = letters[QRandomGenerator::system()->bounded(int(sizeof letters - 1))];
-    return text;
+// The mask of permissions that the user's new files leave out, read without changing it.
+mode_t CurrentUmask() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("Umask:"))
+                return mode_t(line.mid(6).trimmed().toUInt(nullptr, 8));
+    }
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
 }
 
 // The new file: unnamed until it is complete, where the file system allows it; otherwise a
-// named one, removed again unless it was renamed over the target.
+// named one that only its owner may read until it is complete, removed again unless it was
+// renamed over the target.
 class NewFile {
   public:
-    NewFile(const QString& path, const QString& folder, const QByteArray& prefix, mode_t mode)
-        : folder_(QFile::encodeName(folder)), prefix_(prefix) {
+    NewFile(const QString& path, int folder, const QByteArray& prefix, mode_t unnamedMode)
+        : folder_(folder), prefix_(prefix) {
         SaveStep(FileStep::OpenWrite, path, [&] {
-            fd_ = ::open(folder_.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
-            if (fd_ >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
-                return fd_ >= 0;
-            for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-                name_ = folder_ + '/' + prefix_ + RandomLetters();
-                fd_ = ::open(name_.constData(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, mode);
-                if (fd_ < 0 && errno != EEXIST)
+            fd_.Reset(CreateUnnamedFileIn(folder_, O_RDWR | O_CLOEXEC, unnamedMode));
+            if (fd_.get() >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
+                return fd_.get() >= 0;
+            for (int attempt = 0; attempt < 100 && fd_.get() < 0; ++attempt) {
+                name_ = prefix_ + RandomNameEnd();
+                fd_.Reset(CreateFileAt(folder_, name_.constData(), O_RDWR | O_CLOEXEC, 0600));
+                if (fd_.get() < 0 && errno != EEXIST)
                     break;
             }
-            if (fd_ < 0)
+            if (fd_.get() < 0)
                 name_.clear();
-            return fd_ >= 0;
+            // Held while the save runs, so that another YRN that opens the file leaves it be.
+            return fd_.get() >= 0 && ::flock(fd_.get(), LOCK_EX) == 0;
         });
+        named_ = !name_.isEmpty();
     }
     ~NewFile() {
-        if (fd_ >= 0)
-            ::close(fd_);
         if (!name_.isEmpty() && !renamed_)
-            ::unlink(name_.constData());
+            UnlinkAt(folder_, name_.constData());
     }
     NewFile(const NewFile&) = delete;
     NewFile& operator=(const NewFile&) = delete;
 
-    int Fd() const { return fd_; }
+    int Fd() const { return fd_.get(); }
+    // Whether it had a name from the start, and so the owner's permissions alone until now.
+    bool NamedFromTheStart() const { return named_; }
 
     // Gives the file a name in its folder, if it has none yet.
     bool Name() {
-        if (name_.isEmpty()) {
-            const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd_);
-            for (int attempt = 0; attempt < 100 && name_.isEmpty(); ++attempt) {
-                const QByteArray name = folder_ + '/' + prefix_ + RandomLetters();
-                if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(),
-                             AT_SYMLINK_FOLLOW) == 0)
-                    name_ = name;
-                else if (errno != EEXIST)
-                    return false;
-            }
-            if (name_.isEmpty())
+        for (int attempt = 0; attempt < 100 && name_.isEmpty(); ++attempt) {
+            const QByteArray name = prefix_ + RandomNameEnd();
+            if (LinkFileAt(fd_.get(), folder_, name.constData()))
+                name_ = name;
+            else if (errno != EEXIST)
                 return false;
         }
-        return true;
+        return !name_.isEmpty();
     }
 
     bool RenameOver(const QByteArray& target) {
-        if (::rename(name_.constData(), target.constData()) != 0)
+        if (!RenameAt(folder_, name_.constData(), folder_, target.constData()))
             return false;
         renamed_ = true;
         return true;
     }
 
   private:
-    QByteArray folder_;
+    int folder_;
     QByteArray prefix_;
     QByteArray name_;
-    int fd_ = -1;
+    UniqueFd fd_;
+    bool named_ = false;
     bool renamed_ = false;
 };
 
 } // namespace
 
-std::optional<FileStamp> WriteReplacing(const QString& path, const QString& target,
-                                        QByteArrayView bytes, BusyIndicator* busy,
-                                        NewFileAccess access,
+std::optional<FileStamp> WriteReplacing(const FileInFolder& target, QByteArrayView bytes,
+                                        BusyIndicator* busy, NewFileAccess access,
                                         const std::optional<FileAttributes>& old) {
-    const QString folder = QFileInfo(target).absolutePath();
-    const mode_t mode = !old && access == NewFileAccess::OwnerOnly ? 0600 : 0666;
-    NewFile file(path, folder, NewFilePrefix(target), mode);
-    if (old && !GiveAttributes(file.Fd(), *old))
-        return std::nullopt;
+    const QString& path = target.Path();
+    const mode_t newMode = access == NewFileAccess::OwnerOnly ? 0600 : 0666;
+    // A new file made unnamed gets the user's mask and the folder's default access list from
+    // the system, as any new file; one that replaces another gets that one's attributes below.
+    NewFile file(path, target.Folder(), NewFilePrefix(target.Name()), old ? 0600 : newMode);
     {
         BusyScope scope(busy);
         for (qsizetype at = 0; at < bytes.size(); at += Chunk) {
@@ -122,36 +121,49 @@ std::optional<FileStamp> WriteReplacing(const QString& path, const QString& targ
             SaveStep(FileStep::Write, path,
                      [&] { return WriteAllAt(file.Fd(), bytes.data() + at, n, at); });
         }
-        SaveStep(FileStep::Flush, path, [&] { return SyncToDisk(file.Fd()); });
+        // Who may read the file is settled only now that it is complete: nobody else could read
+        // a named one while it was written.
+        if (old) {
+            if (!GiveAttributes(file.Fd(), *old))
+                return std::nullopt;
+        } else if (file.NamedFromTheStart() && newMode != 0600) {
+            SaveStep(FileStep::OpenWrite, path,
+                     [&] { return ::fchmod(file.Fd(), newMode & ~CurrentUmask()) == 0; });
+        }
+        SaveStep(FileStep::Flush, path, [&] { return SyncData(file.Fd()); });
     }
     SaveStep(FileStep::Commit, path, [&] { return file.Name(); });
-    SaveStep(FileStep::Rename, path, [&] { return file.RenameOver(QFile::encodeName(target)); });
+    SaveStep(FileStep::Rename, path, [&] { return file.RenameOver(target.Name()); });
     // The new name must be on the disk too, or a power cut could bring the old file back. The
     // file is saved by now, whatever the sync says: a failure here would only make the next save
     // take the file for another program's.
     if (!InjectedError(FileStep::SyncFolder, path))
-        SyncFolder(folder);
+        SyncFolderEntries(target.Folder());
     // Taken after the rename, which moves the file's change time.
     struct stat st {};
     return ::fstat(file.Fd(), &st) == 0 ? StampOf(st) : FileStamp();
 }
 
-void RemoveUnfinishedReplacementsOf(const QString& target) {
-    const QString folder = QFileInfo(target).absolutePath();
-    const QByteArray prefix = NewFilePrefix(target);
-    const QByteArray native = QFile::encodeName(folder);
-    DIR* dir = ::opendir(native.constData());
+void RemoveUnfinishedReplacementsOf(int folder, const QByteArray& name) {
+    const QByteArray prefix = NewFilePrefix(name);
+    DIR* dir = ::fdopendir(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dir)
         return;
     const uid_t me = ::geteuid();
+    std::vector<QByteArray> unfinished;
     while (const dirent* entry = ::readdir(dir)) {
-        const QByteArrayView name(entry->d_name);
-        if (name.size() != prefix.size() + RandomLength || !name.startsWith(prefix))
+        const QByteArrayView entryName(entry->d_name);
+        if (entryName.size() != prefix.size() + 6 || !entryName.startsWith(prefix))
             continue;
+        const UniqueFd fd(::openat(folder, entry->d_name,
+                                   O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
         struct stat st {};
-        if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(st.st_mode) && st.st_uid == me && st.st_nlink == 1)
-            ::unlinkat(::dirfd(dir), entry->d_name, 0);
+        // One that a running save holds is not unfinished.
+        if (fd.get() >= 0 && ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) &&
+            st.st_uid == me && st.st_nlink == 1 && ::flock(fd.get(), LOCK_SH | LOCK_NB) == 0)
+            unfinished.emplace_back(entryName.toByteArray());
     }
     ::closedir(dir);
+    for (const QByteArray& entry : unfinished)
+        UnlinkAt(folder, entry.constData());
 }

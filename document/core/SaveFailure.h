@@ -3,7 +3,7 @@
 
 #include "app/core/Failure.h"
 #include "document/core/FileStamp.h"
-#include "document/core/TextFile.h"
+#include "document/core/FileStep.h"
 
 #include <QString>
 

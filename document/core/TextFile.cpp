@@ -4,12 +4,12 @@
 #include "app/core/CodePage.h"
 #include "app/core/Failure.h"
 #include "document/core/FileAttributes.h"
+#include "document/core/FileInFolder.h"
 #include "document/core/FileSteps.h"
 #include "document/core/InPlaceWrite.h"
 #include "document/core/ReplacingWrite.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include <QFile>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -24,31 +24,24 @@ qint64& Limit() {
     return limit;
 }
 
-// What saving a text of the limit gives: the text and the line break after it.
-qint64 MaxDocumentFileBytes() {
-    return DocumentByteLimit() + 2;
-}
-
-bool ParentDirectoryExists(const QString& path) {
-    return QFileInfo(QFileInfo(path).absolutePath()).isDir();
-}
-
-// Opens a regular file for reading without ever blocking on a FIFO or a device.
-int OpenForInput(const QString& path) {
+// Opens a regular file for reading, in the folder it was looked up in, without ever blocking on
+// a FIFO or a device.
+int OpenForInput(const FileInFolder& file) {
+    const QString& path = file.Path();
     int error = InjectedError(FileStep::OpenRead, path);
     if (!error) {
-        const QByteArray native = QFile::encodeName(path);
-        const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        int fd;
+        do {
+            fd = ::openat(file.Folder(), file.Name().constData(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        } while (fd < 0 && errno == EINTR);
         if (fd >= 0)
             return fd;
         error = errno;
     }
     if (error == ENOENT)
-        throw Failure(ParentDirectoryExists(path) ? ErrorNumber::FileNotFound
-                                                  : ErrorNumber::PathNotFound,
-                      path)
-            .WithSystemReason(error);
-    if (error == ENOTDIR)
+        throw Failure(ErrorNumber::FileNotFound, path).WithSystemReason(error);
+    if (error == ENOTDIR || error == ELOOP)
         throw Failure(ErrorNumber::PathNotFound, path).WithSystemReason(error);
     throw Failure(ErrorNumber::PathFileAccess, path).WithSystemReason(error);
 }
@@ -89,18 +82,19 @@ qsizetype ReadChunk(int fd, const QString& path, QByteArray& bytes, qsizetype wa
 
 // Reads a document file to its end; one that is, or grows, beyond what a document can be is
 // refused before it fills the memory. `stamp` is the file as it was opened.
-QByteArray ReadWholeFile(const QString& path, BusyIndicator* busy, FileStamp& stamp) {
-    UniqueFd fd(OpenForInput(path));
+QByteArray ReadWholeFile(const FileInFolder& file, BusyIndicator* busy, FileStamp& stamp) {
+    const QString& path = file.Path();
+    UniqueFd fd(OpenForInput(file));
     stamp = CheckRegularFile(fd.get(), path);
     const qint64 size = stamp.Size;
-    if (size > MaxDocumentFileBytes())
+    if (size > DocumentFileByteLimit())
         throw Failure(ErrorNumber::FileTooLarge, path);
     BusyScope scope(busy);
     QByteArray bytes;
     bytes.reserve(static_cast<qsizetype>(size) + 1);
     constexpr qsizetype chunk = qsizetype(1) << 20;
     for (;;) {
-        if (bytes.size() > MaxDocumentFileBytes())
+        if (bytes.size() > DocumentFileByteLimit())
             throw Failure(ErrorNumber::FileTooLarge, path);
         // Into the room reserved for the file's size first, so the bytes are never moved.
         const qsizetype room = bytes.capacity() - bytes.size();
@@ -113,9 +107,10 @@ QByteArray ReadWholeFile(const QString& path, BusyIndicator* busy, FileStamp& st
 // Reads a file up to its first CR, but never more than maxLineBytes + 1 bytes: the caller sees a
 // longer line as too long without the rest of the file being read. `stamp`, when given, gets the
 // file as it was opened.
-QByteArray ReadUpToFirstCr(const QString& path, BusyIndicator* busy, qsizetype maxLineBytes,
+QByteArray ReadUpToFirstCr(const FileInFolder& file, BusyIndicator* busy, qsizetype maxLineBytes,
                            FileStamp* stamp = nullptr) {
-    UniqueFd fd(OpenForInput(path));
+    const QString& path = file.Path();
+    UniqueFd fd(OpenForInput(file));
     const FileStamp opened = CheckRegularFile(fd.get(), path);
     if (stamp)
         *stamp = opened;
@@ -134,10 +129,11 @@ QByteArray ReadUpToFirstCr(const QString& path, BusyIndicator* busy, qsizetype m
 
 // A FIFO, a device or a folder at the path would be replaced by a regular file: refused, as
 // opening refuses it. A path that does not exist yet is for a new file.
-void RefuseAnythingButARegularFile(const QString& path) {
+void RefuseAnythingButARegularFile(const FileInFolder& target) {
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode))
-        throw Failure(ErrorNumber::NotARegularFile, path);
+    if (::fstatat(target.Folder(), target.Name().constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        !S_ISREG(st.st_mode))
+        throw Failure(ErrorNumber::NotARegularFile, target.Path());
 }
 
 } // namespace
@@ -148,6 +144,20 @@ qint64 DocumentByteLimit() {
 
 void SetDocumentByteLimit(qint64 bytes) {
     Limit() = bytes;
+}
+
+qint64 DocumentFileByteLimit() {
+    return DocumentByteLimit() + 2;
+}
+
+DocumentFile DocumentFileOf(QByteArray fileBytes, const QString& path) {
+    DocumentFile file;
+    file.Bytes = std::move(fileBytes);
+    file.Ending = FinalLineBreakOf(file.Bytes);
+    file.Bytes.truncate(TextEndOfFileBytes(file.Bytes));
+    if (file.Bytes.size() > DocumentByteLimit())
+        throw Failure(ErrorNumber::FileTooLarge, path);
+    return file;
 }
 
 QByteArray FileBytesOf(QStringView text, LineBreak ending) {
@@ -178,19 +188,19 @@ QString FirstLineOfBytes(QByteArrayView bytes) {
 
 namespace {
 
-bool MayBe(const QString& path, int mode) {
-    return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), mode, AT_EACCESS) == 0;
+bool MayBe(int folder, const char* name, int mode) {
+    return ::faccessat(folder, name, mode, AT_EACCESS) == 0;
 }
 
 // Whether a new file put in the old one's place could not be what the old one was: it would
 // lose the old file's other names or its owner, or it cannot be made where the old file may be
 // written but its folder not. A file that may not be read and written is never written in place.
-bool MustWriteInPlace(const FileAttributes& old, const QString& target) {
-    if (!MayBe(target, R_OK | W_OK))
+bool MustWriteInPlace(const FileAttributes& old, const FileInFolder& target) {
+    if (!MayBe(target.Folder(), target.Name().constData(), R_OK | W_OK))
         return false;
     const uid_t me = ::geteuid();
     return old.Links > 1 || (old.Owner != me && me != 0) || !old.ExtendedKnown ||
-           !MayBe(QFileInfo(target).absolutePath(), W_OK);
+           !MayBe(target.Folder(), ".", W_OK);
 }
 
 } // namespace
@@ -207,27 +217,35 @@ FileStamp WriteTextFile(const QString& path, const EncodedText& encoded, BusyInd
                         NewFileAccess access) {
     if (encoded.TextBytes > DocumentByteLimit())
         throw Failure(ErrorNumber::FileTooLarge, path);
-    RefuseAnythingButARegularFile(path);
-    const QString target = SaveTargetOf(path);
+    return WriteTextFile(FileInFolder(path), encoded, busy, access, nullptr);
+}
+
+FileStamp WriteTextFile(const FileInFolder& target, const EncodedText& encoded,
+                        BusyIndicator* busy, NewFileAccess access, OldContentCopy* carried) {
+    if (encoded.TextBytes > DocumentByteLimit())
+        throw Failure(ErrorNumber::FileTooLarge, target.Path());
+    RefuseAnythingButARegularFile(target);
     // What an earlier save of this file that was killed left beside it goes now.
-    RemoveUnfinishedReplacementsOf(target);
-    const std::optional<FileAttributes> old = AttributesOf(target);
+    RemoveUnfinishedReplacementsOf(target.Folder(), target.Name());
+    const std::optional<FileAttributes> old = AttributesOf(target.Folder(), target.Name());
     const QByteArray& bytes = encoded.FileBytes;
     if (!old || !MustWriteInPlace(*old, target)) {
-        if (std::optional<FileStamp> stamp = WriteReplacing(path, target, bytes, busy, access, old))
+        if (std::optional<FileStamp> stamp = WriteReplacing(target, bytes, busy, access, old))
             return *stamp;
     }
-    return WriteInPlace(path, target, bytes, busy);
+    return WriteInPlace(target, bytes, busy, carried);
 }
 
 DocumentFile ReadDocumentFile(const QString& path, BusyIndicator* busy) {
-    DocumentFile file;
-    file.Bytes = ReadWholeFile(path, busy, file.Stamp);
-    file.Ending = FinalLineBreakOf(file.Bytes);
-    file.Bytes.truncate(TextEndOfFileBytes(file.Bytes));
-    if (file.Bytes.size() > DocumentByteLimit())
-        throw Failure(ErrorNumber::FileTooLarge, path);
-    return file;
+    return ReadDocumentFile(FileInFolder(path), busy);
+}
+
+DocumentFile ReadDocumentFile(const FileInFolder& file, BusyIndicator* busy) {
+    FileStamp stamp;
+    QByteArray bytes = ReadWholeFile(file, busy, stamp);
+    DocumentFile document = DocumentFileOf(std::move(bytes), file.Path());
+    document.Stamp = stamp;
+    return document;
 }
 
 QByteArray ReadDocumentBytes(const QString& path, BusyIndicator* busy) {
@@ -236,14 +254,20 @@ QByteArray ReadDocumentBytes(const QString& path, BusyIndicator* busy) {
 
 QString ReadFirstLine(const QString& path, BusyIndicator* busy, qsizetype maxBytes,
                       FileStamp* stamp) {
-    const QByteArray bytes = ReadUpToFirstCr(path, busy, maxBytes, stamp);
+    return ReadFirstLine(FileInFolder(path), busy, maxBytes, stamp);
+}
+
+QString ReadFirstLine(const FileInFolder& file, BusyIndicator* busy, qsizetype maxBytes,
+                      FileStamp* stamp) {
+    const QByteArray bytes = ReadUpToFirstCr(file, busy, maxBytes, stamp);
     if (bytes.isEmpty())
-        throw Failure(ErrorNumber::InputPastEndOfFile, path);
+        throw Failure(ErrorNumber::InputPastEndOfFile, file.Path());
     return FirstLineOfBytes(bytes);
 }
 
 qsizetype ReadFirstLineInto(const QString& path, BusyIndicator* busy, std::span<char> buffer) {
-    UniqueFd fd(OpenForInput(path));
+    const FileInFolder file(path);
+    UniqueFd fd(OpenForInput(file));
     CheckRegularFile(fd.get(), path);
     BusyScope scope(busy);
     const auto most = qsizetype(buffer.size());

@@ -4,15 +4,17 @@
 #include "app/core/BusyIndicator.h"
 #include "document/core/EncodedText.h"
 #include "document/core/FileStamp.h"
+#include "document/core/FileStep.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 
-#include <cerrno>
-#include <functional>
 #include <span>
+
+class FileInFolder;
+class OldContentCopy;
 
 // Text files: the characters as code-page bytes, a line break written after the text.
 //
@@ -32,6 +34,9 @@ inline constexpr qint64 MaxFileBytes = qint64(256) * 1024 * 1024;
 qint64 DocumentByteLimit();
 void SetDocumentByteLimit(qint64 bytes);
 
+// The most that a document's file may hold: the text of the limit and the line break after it.
+qint64 DocumentFileByteLimit();
+
 // A document file as read: the code-page bytes of its text, the line break that ended it, and
 // the file as it was read.
 struct DocumentFile {
@@ -39,6 +44,10 @@ struct DocumentFile {
     LineBreak Ending = LineBreak::CrLf;
     FileStamp Stamp;
 };
+
+// The document that a file's bytes make, read from `path`: its text and the line break that
+// ended it. A text over the document limit is refused. Throws Failure.
+DocumentFile DocumentFileOf(QByteArray fileBytes, const QString& path);
 
 // The bytes that a text is saved as: EncodeText's file bytes.
 QByteArray FileBytesOf(QStringView text, LineBreak ending = LineBreak::CrLf);
@@ -63,18 +72,26 @@ FileStamp WriteTextFile(const QString& path, QStringView text, BusyIndicator* bu
 // The same for a text already encoded.
 FileStamp WriteTextFile(const QString& path, const EncodedText& encoded, BusyIndicator* busy,
                         NewFileAccess access = NewFileAccess::Default);
+// The same for the file `target`, looked up already. A save that writes over a file that an
+// interrupted save tore carries that save's copy of the old content (`carried`, which has the
+// record of this write already) and makes none of its own.
+FileStamp WriteTextFile(const FileInFolder& target, const EncodedText& encoded,
+                        BusyIndicator* busy, NewFileAccess access, OldContentCopy* carried);
 
 // Reads a document file: a regular file whose text, without the line break that ends it, is at
 // most DocumentByteLimit(). Gives the code-page bytes of the text.
 QByteArray ReadDocumentBytes(const QString& path, BusyIndicator* busy);
 // The same, with the line break that ended the file and its stamp as it was read.
 DocumentFile ReadDocumentFile(const QString& path, BusyIndicator* busy);
+DocumentFile ReadDocumentFile(const FileInFolder& file, BusyIndicator* busy);
 
 // Reads the first line of a file, whatever the file's size; a file of zero bytes is input past
 // its end. Only the line is read, and of a line longer than maxBytes only maxBytes + 1 bytes: it
 // comes back cut there, still too long for the caller. `stamp`, when given, gets the file as it
 // was read. Throws Failure.
 QString ReadFirstLine(const QString& path, BusyIndicator* busy, qsizetype maxBytes,
+                      FileStamp* stamp = nullptr);
+QString ReadFirstLine(const FileInFolder& file, BusyIndicator* busy, qsizetype maxBytes,
                       FileStamp* stamp = nullptr);
 
 // The same line as code-page bytes, read straight into `buffer` and into no memory of its own:
@@ -83,31 +100,3 @@ QString ReadFirstLine(const QString& path, BusyIndicator* busy, qsizetype maxByt
 // long for the caller. Gives the line's length; the buffer may hold bytes of the file after the
 // line too. Throws Failure.
 qsizetype ReadFirstLineInto(const QString& path, BusyIndicator* busy, std::span<char> buffer);
-
-// Test seam: called at each step of a file operation; returning true makes that step fail as a
-// real failure of the operating system with the system error `error` would. Reads and writes go
-// in chunks of at most 1 MiB, each a step of its own; Flush puts the new content on the disk;
-// Commit gives the new file its name beside the target, Rename renames it over the target, and
-// SyncFolder puts the folder on the disk after it (made to fail, it is left out: the file is
-// saved by then). A file written in
-// place is opened (OpenWrite) and read (Read) for the copy of its old content, which is created
-// (BackupCreate), written in chunks (BackupWrite) and put on the disk (BackupFlush) before the file
-// is written, and removed (BackupRemove) once the new content is on the disk; each step of putting
-// the old content back after a failure is a Restore.
-enum class FileStep {
-    OpenRead,
-    Read,
-    OpenWrite,
-    Write,
-    Flush,
-    Commit,
-    Rename,
-    SyncFolder,
-    BackupCreate,
-    BackupWrite,
-    BackupFlush,
-    BackupRemove,
-    Restore
-};
-using FileFaultHook = std::function<bool(FileStep step, const QString& path)>;
-void SetFileFaultHook(FileFaultHook hook, int error = EIO);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The document's four parts change together, and a text encoded once for saving is the saved
+// The document's parts change together, and a text encoded once for saving is the saved
 // text without a second conversion.
 #include "document/core/Document.h"
 #include "app/core/CodePage.h"
@@ -13,16 +13,6 @@
 
 namespace {
 
-FileStamp Stamp(quint64 inode) {
-    FileStamp stamp;
-    stamp.Device = 1;
-    stamp.Inode = inode;
-    stamp.Size = qint64(inode) * 10;
-    stamp.ModifiedNs = qint64(inode) * 1000;
-    stamp.ChangedNs = qint64(inode) * 2000;
-    return stamp;
-}
-
 SavedTextStore Saved(const QString& text) {
     SavedTextStore saved;
     saved = text;
@@ -32,48 +22,35 @@ SavedTextStore Saved(const QString& text) {
 // A document that was read from a.txt.
 Document Read() {
     Document document;
-    document.Become(QStringLiteral("/tmp/a.txt"), Saved(QStringLiteral("первый")), LineBreak::Lf,
-                    Stamp(1));
+    document.Become(SavedFile(QStringLiteral("/tmp/a.txt")), Saved(QStringLiteral("первый")),
+                    LineBreak::Lf);
     return document;
 }
 
 } // namespace
 
-TEST(Document, BecomeChangesTheFourPartsTogether) {
+TEST(Document, BecomeChangesThePartsTogether) {
     Document document = Read();
-    document.TakeOldContent(LineBreak::Cr, {QStringLiteral("/tmp/a.txt.old")});
-    document.Become(QStringLiteral("/tmp/b.txt"), Saved(QStringLiteral("второй")), LineBreak::CrLf,
-                    Stamp(2));
+    document.TakeOldContent(LineBreak::Cr);
+    document.Become(SavedFile(QStringLiteral("/tmp/b.txt")), Saved(QStringLiteral("второй")),
+                    LineBreak::CrLf);
     EXPECT_EQ(document.DocumentPath(), QStringLiteral("/tmp/b.txt"));
     EXPECT_EQ(document.SavedText().Text(), QStringLiteral("второй"));
     EXPECT_EQ(document.Ending(), LineBreak::CrLf);
-    EXPECT_EQ(document.Stamp(), Stamp(2));
-    // The copies of an interrupted save of the old file speak of that file: they go too.
-    EXPECT_TRUE(document.InterruptedCopies().isEmpty());
-}
-
-TEST(Document, FileRestoredMovesOnlyTheStamp) {
-    Document document = Read();
-    document.TakeOldContent(LineBreak::Cr, {QStringLiteral("/tmp/a.txt.old")});
-    document.FileRestored(Stamp(3));
-    EXPECT_EQ(document.Stamp(), Stamp(3));
-    EXPECT_EQ(document.DocumentPath(), QStringLiteral("/tmp/a.txt"));
-    EXPECT_EQ(document.SavedText().Text(), QStringLiteral("первый"));
-    EXPECT_EQ(document.Ending(), LineBreak::Cr);
-    EXPECT_EQ(document.InterruptedCopies(), QStringList{QStringLiteral("/tmp/a.txt.old")});
+    EXPECT_FALSE(document.Stamp().Known()) << "the stamp is the new file's, not yet known";
+    EXPECT_FALSE(document.File().FromCopy());
 }
 
 TEST(Document, TakeOldContentKeepsTheFileAndItsSavedText) {
     Document document = Read();
-    const QStringList copies = {QStringLiteral("/tmp/a.txt.1"), QStringLiteral("/tmp/a.txt.2")};
-    document.TakeOldContent(LineBreak::Cr, copies);
+    document.TakeOldContent(LineBreak::Cr);
     EXPECT_EQ(document.Ending(), LineBreak::Cr);
-    EXPECT_EQ(document.InterruptedCopies(), copies);
     EXPECT_EQ(document.DocumentPath(), QStringLiteral("/tmp/a.txt"));
     EXPECT_EQ(document.SavedText().Text(), QStringLiteral("первый"));
-    EXPECT_EQ(document.Stamp(), Stamp(1));
-    document.ForgetInterruptedCopies();
-    EXPECT_TRUE(document.InterruptedCopies().isEmpty());
+    // A save writes the file and keeps the rest: only the saved text follows it.
+    document.Saved(Saved(QStringLiteral("третий")));
+    EXPECT_EQ(document.SavedText().Text(), QStringLiteral("третий"));
+    EXPECT_EQ(document.DocumentPath(), QStringLiteral("/tmp/a.txt"));
     EXPECT_EQ(document.Ending(), LineBreak::Cr);
 }
 
@@ -91,7 +68,7 @@ TEST(Document, CaptionShowsThePathAsItStands) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.path.toStdString());
         Document document;
-        document.Become(row.path, Saved(QString()), LineBreak::CrLf, Stamp(1));
+        document.Become(SavedFile(row.path), Saved(QString()), LineBreak::CrLf);
         EXPECT_EQ(document.Caption(QStringLiteral("YRN")), row.caption);
     }
 }
@@ -114,8 +91,8 @@ TEST(Document, ChangedComparesTheEditorWithTheSavedText) {
     EXPECT_FALSE(document.Changed(false, editor(other)));
     EXPECT_EQ(asked, 2);
     // After another file became the document, its saved text is the one compared.
-    document.Become(QStringLiteral("/tmp/b.txt"), Saved(QStringLiteral("первыЙ")), LineBreak::Lf,
-                    Stamp(2));
+    document.Become(SavedFile(QStringLiteral("/tmp/b.txt")), Saved(QStringLiteral("первыЙ")),
+                    LineBreak::Lf);
     EXPECT_TRUE(document.Changed(true, editor(same)));
     EXPECT_FALSE(document.Changed(true, editor(other)));
 }

@@ -11,6 +11,7 @@
 #include "document/core/TextFile.h"
 
 #include "support/AsNobody.h"
+#include "support/Copies.h"
 #include "support/Files.h"
 
 #include <gtest/gtest.h>
@@ -141,12 +142,6 @@ class OpenTempDir {
     QTemporaryDir dir;
 };
 
-// The old content that a copy holds, as the bytes of the file it came from.
-QByteArray OldContentIn(const QString& copy) {
-    const DocumentFile file = ReadOldContent(copy);
-    return FileBytesOf(CodePage::ToText(file.Bytes), file.Ending);
-}
-
 // Text of a few chunks of the writes, so that later chunks of every step fail too.
 QString ChunksOfText(QChar letter) {
     return QString(3 * 1024 * 1024 + 100, letter);
@@ -171,15 +166,15 @@ TEST(SaveKeepsTheFile, NamesOfTheLongestLengthAreSavedInPlaceToo) {
         EXPECT_EQ(ReadFileBytes(path), QByteArray("new\r\n"));
         EXPECT_EQ(EntriesOf(dir.path()), entries);
 
-        // A copy kept after a failure that could not be undone is found as the file's: the new
-        // text written, its flush failed, and the old one not put back.
+        // A copy kept after a failure that could not be undone is found as the file's: a
+        // shorter text written over the old one, the flush that cuts the file failed, and the old
+        // text not put back.
         SetFileFaultHook([](FileStep step, const QString&) {
             return step == FileStep::Flush || step == FileStep::Restore;
         });
-        EXPECT_EQ(FailureOf([&] { WriteTextFile(path, u"newer", nullptr); }),
-                  ErrorNumber::DeviceIO);
+        EXPECT_EQ(FailureOf([&] { WriteTextFile(path, u"ab", nullptr); }), ErrorNumber::DeviceIO);
         SetFileFaultHook({});
-        const QStringList copies = InterruptedCopiesOf(path);
+        const QStringList copies = CopiesOf(path);
         ASSERT_EQ(copies.size(), 1);
         EXPECT_LE(Native(QFileInfo(copies[0]).fileName()).size(), 255);
         // Named after its file, so that a user who finds it knows what it is.
@@ -196,9 +191,9 @@ TEST(SaveKeepsTheFile, OnlyARealCacheFolderOfTheUsersOwnHoldsCopies) {
         ~Unset() { ::unsetenv("XDG_CACHE_HOME"); }
     } unset;
     // None yet: looking makes none, saving makes one for its owner only.
-    EXPECT_EQ(CacheFolderForCopies(false), QString());
+    EXPECT_FALSE(CacheFolderForCopies(false).has_value());
     EXPECT_FALSE(QFileInfo::exists(folder));
-    EXPECT_EQ(CacheFolderForCopies(true), folder);
+    EXPECT_EQ(CacheFolderForCopies(true)->Path, folder);
     EXPECT_EQ(StatOf(folder).st_mode & 07777, 0700u);
 
     struct Row {

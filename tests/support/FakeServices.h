@@ -111,17 +111,27 @@ class FakeServices final : public Services {
     QString AppPath() const override { return dir.path(); }
     VersionRecord AppVersion() const override { return Version; }
 
+    // A scripted answer that presses the question's default button, as Enter would.
+    static constexpr int DefaultButton = -1;
+    static int DefaultAnswerOf(int style) {
+        const int which = style & 0x300;
+        if ((style & 7) == MsgBoxStyle::YesNoCancel && which == MsgBoxStyle::DefaultButton3)
+            return MsgBoxAnswer::Cancel;
+        return which == MsgBoxStyle::DefaultButton2 ? MsgBoxAnswer::No : MsgBoxAnswer::Yes;
+    }
+
     int MsgBox(const QString& prompt, int style, const QString& title) override {
         Messages.push_back({prompt, style, title});
-        if ((style & 7) != MsgBoxStyle::YesNo)
+        if ((style & 7) != MsgBoxStyle::YesNo && (style & 7) != MsgBoxStyle::YesNoCancel)
             return MsgBoxAnswer::Ok;
         if (MsgBoxAnswers.empty()) {
             ADD_FAILURE() << "unexpected question: " << prompt.toStdString();
-            return MsgBoxAnswer::No;
+            return (style & 7) == MsgBoxStyle::YesNoCancel ? MsgBoxAnswer::Cancel
+                                                           : MsgBoxAnswer::No;
         }
         const int answer = MsgBoxAnswers.front();
         MsgBoxAnswers.pop_front();
-        return answer;
+        return answer == DefaultButton ? DefaultAnswerOf(style) : answer;
     }
 
     QString ShowFileDialog(const FileDialogRequest& request) override {

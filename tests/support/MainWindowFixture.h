@@ -49,8 +49,7 @@ class MainWindowFixture : public ::testing::Test {
     void SetSavedText(const QString& text) {
         SavedTextStore saved;
         saved = text;
-        const Document& doc = window->Doc;
-        window->Doc.Become(doc.DocumentPath(), std::move(saved), doc.Ending(), doc.Stamp());
+        window->Doc.Saved(std::move(saved));
     }
     // The names of the items that the menu table enables with the first document.
     static QStringList ItemsEnabledWithTheFirstDocument() {

@@ -2,6 +2,6 @@
 // Never built: a platform-layer file that breaks the layer rule with a file command's header.
 #include "app/core/Failure.h"
 #include "app/services/Services.h"
-#include "document/ChangedFileQuestion.h"
+#include "document/SaveQuestions.h"
 
 #include <QWidget>
