@@ -13,6 +13,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <map>
 #include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -88,14 +89,19 @@ ContentJudgement JudgeContent(const JudgedFile& file, const CopyOnDisk& copy) {
     const qint64 size = file.Size;
     const qint64 oldSize = copy.Header.OldSize;
     const std::vector<WriteRecord>& records = copy.Records;
-    ContentJudgement judgement{size == oldSize, false, true};
+    // The sizes the file had on the way: where a write past its end may have left a gap that a
+    // power cut kept as zeros, and where one content may give way to another inside a block.
+    std::vector<qint64> sizes{oldSize};
+    for (const WriteRecord& record : records)
+        sizes.push_back(record.Size);
+    const qint64 smallest = *std::min_element(sizes.begin(), sizes.end());
+    const qint64 largest = *std::max_element(sizes.begin(), sizes.end());
+
+    ContentJudgement judgement{size == oldSize, false, size <= largest};
     std::vector<bool> recorded(records.size());
-    qint64 largest = oldSize;
-    for (size_t k = 0; k < records.size(); ++k) {
+    for (size_t k = 0; k < records.size(); ++k)
         recorded[k] = records[k].Size == size;
-        largest = std::max(largest, records[k].Size);
-    }
-    judgement.Torn = size <= largest;
+
     QByteArray fileBytes(Chunk, Qt::Uninitialized);
     QByteArray oldBytes(Chunk, Qt::Uninitialized);
     for (qint64 at = 0; at < size; at += Chunk) {
@@ -106,43 +112,68 @@ ContentJudgement JudgeContent(const JudgedFile& file, const CopyOnDisk& copy) {
                                     copy.Header.ContentOffset() + at)))
             return {};
         for (qint64 b = 0; b < n; b += DigestBlockBytes) {
-            const qint64 e = std::min<qint64>(b + DigestBlockBytes, n);
-            const QByteArrayView block(fileBytes.constData() + b, e - b);
-            const qint64 block0 = at + b;
-            const qint64 blockIndex = block0 / DigestBlockBytes;
-            const bool oldMatch =
-                b + (e - b) <= oldN &&
-                std::memcmp(block.data(), oldBytes.constData() + b, size_t(e - b)) == 0;
-            judgement.Old = judgement.Old && oldMatch;
-            bool recordMatch = false;
-            std::optional<quint64> digest;
-            for (size_t k = 0; k < records.size(); ++k) {
+            // The block, in the file's offsets: [start, end).
+            const qint64 start = at + b;
+            const qint64 end = at + std::min<qint64>(b + DigestBlockBytes, n);
+            const qint64 index = start / DigestBlockBytes;
+            const auto bytes = [&](qint64 from, qint64 to) {
+                return QByteArrayView(fileBytes.constData() + (from - at), to - from);
+            };
+            const auto isOld = [&](qint64 from, qint64 to) {
+                return to <= oldSize && std::memcmp(fileBytes.constData() + (from - at),
+                                                    oldBytes.constData() + (from - at),
+                                                    size_t(to - from)) == 0;
+            };
+            const auto isGap = [&](qint64 from, qint64 to) {
+                return from >= smallest && AllZero(bytes(from, to));
+            };
+            std::map<qint64, quint64> digests;
+            const auto digestOf = [&](qint64 to) {
+                const auto found = digests.find(to);
+                return found != digests.end() ? found->second
+                                              : digests[to] = BlockDigest(bytes(start, to));
+            };
+            // A record's block from the block's start to `to`.
+            const auto isRecorded = [&](size_t k, qint64 to) {
                 const WriteRecord& record = records[k];
-                if (block0 >= record.Size) {
-                    recorded[k] = false;
-                    continue;
+                return start < record.Size &&
+                       std::min<qint64>(start + DigestBlockBytes, record.Size) == to &&
+                       digestOf(to) == DigestAt(record.BlockDigests, index);
+            };
+
+            judgement.Old = judgement.Old && isOld(start, end);
+            for (size_t k = 0; k < records.size(); ++k)
+                recorded[k] = recorded[k] && isRecorded(k, end);
+            if (!judgement.Torn)
+                continue;
+            // The block as one content up to a point, and the old content or a gap after it.
+            bool whole = false;
+            std::vector<qint64> cuts{end};
+            for (qint64 cut : sizes)
+                if (cut > start && cut < end)
+                    cuts.push_back(cut);
+            // What the file held in the block where a save ends, as that save began: its bytes
+            // from `from` to `to`.
+            const auto isEdge = [&](size_t k, qint64 from, qint64 to) {
+                const WriteRecord& record = records[k];
+                const qint64 edgeStart = record.Size / DigestBlockBytes * DigestBlockBytes;
+                return edgeStart == start && to - edgeStart <= record.Edge.size() &&
+                       bytes(from, to) ==
+                           QByteArrayView(record.Edge).sliced(from - edgeStart, to - from);
+            };
+            for (qint64 cut : cuts) {
+                bool head = isOld(start, cut) || isGap(start, cut);
+                for (size_t k = 0; k < records.size() && !head; ++k)
+                    head = isRecorded(k, cut) || (records[k].Size == cut && isEdge(k, start, cut));
+                bool tail = cut == end || isOld(cut, end) || isGap(cut, end);
+                for (size_t k = 0; k < records.size() && !tail; ++k)
+                    tail = records[k].Size == cut && isEdge(k, cut, end);
+                if (head && tail) {
+                    whole = true;
+                    break;
                 }
-                const qint64 recordEnd = std::min<qint64>(block0 + DigestBlockBytes, record.Size);
-                const qint64 blockEnd = at + e;
-                bool match = false;
-                if (recordEnd == blockEnd) {
-                    if (!digest)
-                        digest = BlockDigest(block);
-                    match = *digest == DigestAt(record.BlockDigests, blockIndex);
-                } else if (recordEnd < blockEnd && blockEnd <= oldSize) {
-                    // The record's last block, with the old content after it, not yet cut.
-                    const qint64 cut = recordEnd - at - b;
-                    match = BlockDigest(block.first(cut)) ==
-                                DigestAt(record.BlockDigests, blockIndex) &&
-                            std::memcmp(block.data() + cut, oldBytes.constData() + b + cut,
-                                        size_t(e - b - cut)) == 0;
-                }
-                recorded[k] = recorded[k] && match && recordEnd == blockEnd;
-                recordMatch = recordMatch || match;
             }
-            // Past the old content, a block that a power cut kept the size of but not the bytes.
-            const bool zeroMatch = block0 >= oldSize && AllZero(block);
-            judgement.Torn = judgement.Torn && (oldMatch || recordMatch || zeroMatch);
+            judgement.Torn = whole;
         }
     }
     judgement.Recorded = std::find(recorded.begin(), recorded.end(), true) != recorded.end();

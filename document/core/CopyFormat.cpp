@@ -137,8 +137,9 @@ std::optional<CopyHeader> ParseCopyHeader(QByteArrayView bytes, qint64 copySize)
     return header;
 }
 
-qint64 WriteRecordByteCount(qint64 size) {
-    return RecordFixedBytes + BlockCount(size) * BlockDigestBytes + ContentDigestBytes;
+qint64 WriteRecordByteCount(const WriteRecord& record) {
+    return RecordFixedBytes + record.BlockDigests.size() + 8 + record.Edge.size() +
+           ContentDigestBytes;
 }
 
 QByteArray WriteRecordBytes(const WriteRecord& record) {
@@ -146,6 +147,8 @@ QByteArray WriteRecordBytes(const WriteRecord& record) {
     Put(bytes, quint64(record.Size));
     Put(bytes, quint64(record.BlockDigests.size() / BlockDigestBytes));
     bytes.append(record.BlockDigests);
+    Put(bytes, quint64(record.Edge.size()));
+    bytes.append(record.Edge);
     bytes.append(ContentDigestOf(bytes));
     return bytes;
 }
@@ -162,12 +165,17 @@ std::vector<WriteRecord> ParseWriteRecords(QByteArrayView bytes) {
         // Within what is there: the count cannot make the sum wrap, as it matches the size.
         const qint64 digestBytes = qint64(count) * BlockDigestBytes;
         const qint64 left = bytes.size() - at - RecordFixedBytes;
-        if (digestBytes > left || left - digestBytes < ContentDigestBytes)
+        if (digestBytes > left || left - digestBytes < 8)
             break;
-        const qint64 length = RecordFixedBytes + digestBytes;
+        const quint64 tail = NumberAt(bytes, at + RecordFixedBytes + digestBytes);
+        if (tail > quint64(DigestBlockBytes) ||
+            left - digestBytes - 8 < qint64(tail) + ContentDigestBytes)
+            break;
+        const qint64 length = RecordFixedBytes + digestBytes + 8 + qint64(tail);
         if (ContentDigestOf(bytes.sliced(at, length)) != bytes.sliced(at + length, ContentDigestBytes))
             break;
-        records.push_back({*size, bytes.sliced(at + RecordFixedBytes, digestBytes).toByteArray()});
+        records.push_back({*size, bytes.sliced(at + RecordFixedBytes, digestBytes).toByteArray(),
+                           bytes.sliced(at + length - qint64(tail), qint64(tail)).toByteArray()});
         at += length + ContentDigestBytes;
     }
     return records;

@@ -22,7 +22,9 @@
 //
 // After it, one record for each save that writes over the file while the copy stands: "YRNWRITE",
 // the size of the content written, the number of its 4 KiB blocks, each block's digest (8 bytes),
-// and the digest of the record (32 bytes). A record is on the disk before its save touches the
+// the length of the edge and the edge: what the file held, as the record was made, in the block
+// where the content ends (the file's bytes there stay, or come back with a cut, until the save's
+// own reach the disk); and the digest of the record (32 bytes). A record is on the disk before its save touches the
 // file, so a record cut short belongs to a save that wrote nothing.
 //
 // Copies of the first format ("YRNCOPY1": state, seven zero bytes, old size, device, inode, path
@@ -59,16 +61,17 @@ std::optional<qint64> CopyHeaderSize(QByteArrayView fixed);
 // when it is damaged or does not fit the copy.
 std::optional<CopyHeader> ParseCopyHeader(QByteArrayView bytes, qint64 copySize);
 
-// A save that wrote over the file while the copy stood: the size of what it wrote, and the
-// digests of its blocks.
+// A save that wrote over the file while the copy stood: the size of what it wrote, the digests
+// of its blocks, and the file's bytes in the block where it ends, as they were before it.
 struct WriteRecord {
     qint64 Size = 0;
     QByteArray BlockDigests;
+    QByteArray Edge;
     friend bool operator==(const WriteRecord&, const WriteRecord&) = default;
 };
 
 QByteArray WriteRecordBytes(const WriteRecord& record);
 // The whole records at the start of `bytes`, up to the first that is cut short or damaged.
 std::vector<WriteRecord> ParseWriteRecords(QByteArrayView bytes);
-// The size of a record of a content of `size` bytes.
-qint64 WriteRecordByteCount(qint64 size);
+// The number of bytes the record takes in the copy.
+qint64 WriteRecordByteCount(const WriteRecord& record);

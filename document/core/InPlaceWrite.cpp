@@ -80,8 +80,8 @@ FileStamp WriteInPlace(const FileInFolder& target, QByteArrayView bytes, BusyInd
     BusyScope scope(busy);
     std::optional<OldContentCopy> made;
     if (!carried)
-        made.emplace(OldContentCopy::Make(target, file.get(), old,
-                                          WriteRecord{bytes.size(), BlockDigests(bytes)}));
+        made.emplace(
+            OldContentCopy::Make(target, file.get(), old, RecordOfWrite(bytes, file.get())));
     OldContentCopy& copy = carried ? *carried : *made;
     // Taken before the file is touched: putting the old content back must not need memory that
     // may be what ran out.

@@ -263,7 +263,7 @@ OldContentCopy OldContentCopy::Make(const FileInFolder& target, int file, const 
 }
 
 OldContentCopy OldContentCopy::Carry(int folder, const QByteArray& name, const QString& path,
-                                     const QString& filePath, const WriteRecord& write) {
+                                     const QString& filePath) {
     OldContentCopy copy;
     // The copy was there before this save; whatever becomes of the save, it stays unless removed.
     copy.kept_ = true;
@@ -291,14 +291,12 @@ OldContentCopy OldContentCopy::Carry(int folder, const QByteArray& name, const Q
                       QStringLiteral("Копия прежнего содержимого файла повреждена или подменена. "
                                      "Файл не изменён."));
     copy.header_ = *header;
-    if (!copy.AddRecord(write))
-        throw BackupFailure(errno ? errno : EIO, folderPath);
     return copy;
 }
 
 bool OldContentCopy::AddRecord(const WriteRecord& write) {
     struct stat st {};
-    if (InjectedError(FileStep::BackupRecord, QString()) || ::fstat(fd_.get(), &st) != 0)
+    if (::fstat(fd_.get(), &st) != 0)
         return false;
     const qint64 at = header_.RecordsOffset();
     const qint64 length = st.st_size - at;
@@ -312,7 +310,7 @@ bool OldContentCopy::AddRecord(const WriteRecord& write) {
     // After the whole records: one cut short by a crash is written over.
     qint64 end = at;
     for (const WriteRecord& record : ParseWriteRecords(existing))
-        end += WriteRecordByteCount(record.Size);
+        end += WriteRecordByteCount(record);
     const QByteArray bytes = WriteRecordBytes(write);
     return WriteAllAt(fd_.get(), bytes.constData(), bytes.size(), end) &&
            TruncateFile(fd_.get(), end + bytes.size()) && SyncData(fd_.get());
@@ -333,6 +331,20 @@ bool OldContentCopy::Remove() {
         return false;
     name_.clear();
     return true;
+}
+
+WriteRecord RecordOfWrite(QByteArrayView content, int file) {
+    WriteRecord record{content.size(), BlockDigests(content), {}};
+    // Until the save is on the disk, the block where it ends may still hold, or come back to,
+    // what the file holds there now.
+    struct stat st {};
+    const qint64 blockStart = content.size() / DigestBlockBytes * DigestBlockBytes;
+    if (file >= 0 && ::fstat(file, &st) == 0 && st.st_size > blockStart) {
+        record.Edge.resize(std::min<qint64>(DigestBlockBytes, st.st_size - blockStart));
+        if (!ReadAllAt(file, record.Edge.data(), record.Edge.size(), blockStart))
+            record.Edge.clear();
+    }
+    return record;
 }
 
 bool RemoveCopyAt(int folder, const QByteArray& name) {

@@ -48,10 +48,12 @@ class OldContentCopy {
     static OldContentCopy Make(const FileInFolder& target, int file, const struct stat& st,
                                const WriteRecord& write);
     // The copy `name` in `folder` (at `path`, for messages) that an earlier save of the file left,
-    // locked for this save, which adds the record of `write` to it (BackupRecord). Throws
-    // Failure, also when another save holds it.
+    // locked for this save. Throws Failure, also when another save holds it.
     static OldContentCopy Carry(int folder, const QByteArray& name, const QString& path,
-                                const QString& filePath, const WriteRecord& write);
+                                const QString& filePath);
+    // Adds the record of a save about to write over the file, and puts it on the disk; false
+    // when it could not (BackupRecord).
+    bool AddRecord(const WriteRecord& write);
 
     ~OldContentCopy();
     OldContentCopy(OldContentCopy&& other) noexcept;
@@ -71,8 +73,6 @@ class OldContentCopy {
 
   private:
     OldContentCopy() = default;
-    // Adds the record at the end of the records and puts it on the disk.
-    bool AddRecord(const WriteRecord& write);
 
     UniqueFd folder_;
     UniqueFd fd_;
@@ -81,6 +81,9 @@ class OldContentCopy {
     CopyHeader header_;
     bool kept_ = false;
 };
+
+// The record of a save about to write `content` over the file open as `file`.
+WriteRecord RecordOfWrite(QByteArrayView content, int file);
 
 // Removes the copy `name` from `folder` and puts the folder on the disk; false when it could not.
 bool RemoveCopyAt(int folder, const QByteArray& name);

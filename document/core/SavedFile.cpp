@@ -73,9 +73,8 @@ void SavedFile::Write(Look& look, const EncodedText& encoded, BusyIndicator* bus
     }
     std::optional<OldContentCopy> carried;
     if (!over.empty())
-        carried.emplace(OldContentCopy::Carry(
-            look.copies_.FolderOf(over.front()), over.front().Name, over.front().Path, path_,
-            WriteRecord{encoded.FileBytes.size(), BlockDigests(encoded.FileBytes)}));
+        carried.emplace(OldContentCopy::Carry(look.copies_.FolderOf(over.front()),
+                                              over.front().Name, over.front().Path, path_));
     try {
         stamp_ = WriteTextFile(look.File(), encoded, busy, access, carried ? &*carried : nullptr);
     } catch (const RestoredFailure& failure) {

@@ -7,6 +7,7 @@
 #include "document/core/FileInFolder.h"
 #include "document/core/FileSteps.h"
 #include "document/core/InPlaceWrite.h"
+#include "document/core/OldContentCopy.h"
 #include "document/core/ReplacingWrite.h"
 
 #include <QFile>
@@ -229,6 +230,14 @@ FileStamp WriteTextFile(const FileInFolder& target, const EncodedText& encoded,
     RemoveUnfinishedReplacementsOf(target.Folder(), target.Name());
     const std::optional<FileAttributes> old = AttributesOf(target.Folder(), target.Name());
     const QByteArray& bytes = encoded.FileBytes;
+    // A copy carried over from an interrupted save learns what this one writes before anything
+    // is written, so that whatever this save leaves, the copy can tell.
+    if (carried) {
+        const UniqueFd file(::openat(target.Folder(), target.Name().constData(),
+                                     O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+        SaveStep(FileStep::BackupRecord, target.Path(),
+                 [&] { return carried->AddRecord(RecordOfWrite(bytes, file.get())); });
+    }
     if (!old || !MustWriteInPlace(*old, target)) {
         if (std::optional<FileStamp> stamp = WriteReplacing(target, bytes, busy, access, old))
             return *stamp;
