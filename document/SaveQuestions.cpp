@@ -66,7 +66,18 @@ std::optional<QByteArray> AskAboutCopiesBeforeReading(Services& services, SavedF
         for (const FoundCopy& copy : torn)
             look.Remove(copy);
     }
-    for (const FoundCopy& copy : look.Earlier()) {
+    // Copies of one earlier content (saves that died one after the other) are asked about once.
+    std::vector<FoundCopy> earlier = look.Earlier();
+    while (!earlier.empty()) {
+        const FoundCopy copy = earlier.front();
+        std::vector<FoundCopy> same;
+        std::vector<FoundCopy> rest;
+        for (const FoundCopy& other : earlier) {
+            const bool alike = other.Identity == copy.Identity ||
+                               (!copy.OldDigest.isEmpty() && other.OldDigest == copy.OldDigest);
+            (alike ? same : rest).push_back(other);
+        }
+        earlier = rest;
         switch (AskAboutEarlierContent(services, file.Path(), copy)) {
         case MsgBoxAnswer::Yes: {
             QByteArray bytes = look.OldContentOf(copy);
@@ -74,7 +85,8 @@ std::optional<QByteArray> AskAboutCopiesBeforeReading(Services& services, SavedF
             return bytes;
         }
         case MsgBoxAnswer::No:
-            look.Remove(copy);
+            for (const FoundCopy& each : same)
+                look.Remove(each);
             break;
         default:
             break;

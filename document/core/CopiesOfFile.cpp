@@ -238,6 +238,7 @@ Verdict Judge(int folder, const QByteArray& name, const JudgedFile& file,
         return Verdict::Ignore;
     found.Identity = *identity;
     found.MadeNs = header.MadeNs;
+    found.OldDigest = header.OldDigest;
     if (!file.Exists())
         return Verdict::Earlier;
     const ContentJudgement content = JudgeContent(file, *copy);

@@ -28,6 +28,7 @@ struct FoundCopy {
     bool InCache = false;    // in the cache folder, not beside the file
     FileIdentity Identity;   // the copy's own: which copy it is, when it is looked for again
     qint64 MadeNs = 0;       // when it was made
+    QByteArray OldDigest;    // its old content's digest; empty for a copy of the first format
 };
 
 // The copies of a file's old content that interrupted saves left, beside the file and in the

@@ -63,13 +63,17 @@ void SavedFile::Write(Look& look, const EncodedText& encoded, BusyIndicator* bus
     // What the write goes over: the copy the text came from, and the copies of a torn file that
     // the user let it write over. The oldest holds the content before the tear; it is carried.
     std::vector<FoundCopy> over;
-    const FoundCopy* earlierTaken = nullptr;
     const bool overTorn = look.acceptTorn_ || look.TornCopyTaken(*this);
+    const FoundCopy* taken = taken_ ? look.copies_.Find(*taken_) : nullptr;
+    // An earlier content taken as text goes with the copies of the same content.
+    std::vector<FoundCopy> earlier;
     for (const FoundCopy& copy : look.copies_.Found()) {
         if (copy.Use == CopyUse::Torn && overTorn)
             over.push_back(copy);
-        else if (taken_ && copy.Identity == *taken_)
-            earlierTaken = &copy;
+        else if (taken && taken->Use == CopyUse::Earlier &&
+                 (copy.Identity == taken->Identity ||
+                  (!copy.OldDigest.isEmpty() && copy.OldDigest == taken->OldDigest)))
+            earlier.push_back(copy);
     }
     std::optional<OldContentCopy> carried;
     if (!over.empty())
@@ -83,13 +87,11 @@ void SavedFile::Write(Look& look, const EncodedText& encoded, BusyIndicator* bus
         throw;
     }
     // The file is whole: the copies the text came from or the write went over are not needed.
-    const std::optional<FoundCopy> earlier =
-        earlierTaken ? std::optional<FoundCopy>(*earlierTaken) : std::nullopt;
     if (carried)
         carried->Remove();
     for (size_t i = 1; i < over.size(); ++i)
         look.Remove(over[i]);
-    if (earlier)
-        look.Remove(*earlier);
+    for (const FoundCopy& copy : earlier)
+        look.Remove(copy);
     taken_.reset();
 }

@@ -294,3 +294,34 @@ TEST(CopyFormat, HeadersAndRecordsComeBackAndNumbersNeverWrap) {
     changed[30] = char(changed[30] ^ 1);
     EXPECT_TRUE(ParseWriteRecords(changed).empty());
 }
+
+TEST(CopiesOfFile, TheOldContentBecomesADocumentByTheOneRuleOfTheLimit) {
+    // An old content that ends without a line break: its text is all of it.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("doc.txt"));
+    const QString copy = TearFile(path);
+    const QByteArray oldText = OldFile.chopped(4);
+    EditHeader(copy, [&](CopyHeader& header) {
+        header.OldSize -= 4;
+        header.OldDigest = ContentDigestOf(oldText);
+    });
+    const qint64 limit = DocumentByteLimit();
+    struct Restore {
+        qint64 limit;
+        ~Restore() { SetDocumentByteLimit(limit); }
+    } restore{limit};
+    for (const qint64 at : {qint64(oldText.size()), qint64(oldText.size()) - 1}) {
+        SetDocumentByteLimit(at);
+        SavedFile file(path);
+        const SavedFile::Look look = file.LookUp();
+        ASSERT_EQ(look.Torn().size() + look.Earlier().size(), 1u);
+        const FoundCopy found = look.Torn().empty() ? look.Earlier()[0] : look.Torn()[0];
+        if (at == oldText.size()) {
+            EXPECT_TRUE(DocumentFileOf(look.OldContentOf(found), path).Bytes == oldText);
+        } else {
+            EXPECT_EQ(FailureOf([&] { DocumentFileOf(look.OldContentOf(found), path); }),
+                      ErrorNumber::FileTooLarge)
+                << "a text one byte over the limit is refused, as a file of it would be";
+        }
+    }
+}

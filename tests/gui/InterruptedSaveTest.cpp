@@ -223,3 +223,110 @@ TEST_F(InterruptedSave, ATornKeyFileOffersTheOldKeyInTheKeyDialog) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
+
+namespace {
+
+// A torn document: its save in place killed at the first step after which the file is torn.
+class EarlierContent : public InterruptedSave {
+  protected:
+    void SetUp() override {
+        InterruptedSave::SetUp();
+        WriteFileBytes(Doc(), OldFile());
+        ASSERT_EQ(::link(QFile::encodeName(Doc()).constData(),
+                         QFile::encodeName(Path("other-name.txt")).constData()),
+                  0);
+        for (int step = 1; Kind(ReadFileBytes(Doc())) != Found::Torn; ++step) {
+            WriteFileBytes(Doc(), OldFile());
+            ASSERT_EQ(SaveInChild(Doc(), newText, step), ChildEnd::Killed);
+        }
+    }
+    const QString EarlierTitle = QStringLiteral("Копия прежнего содержимого");
+};
+
+} // namespace
+
+TEST_F(EarlierContent, AFileChangedSinceItWasTornIsNeverGivenTheOldContentByDefault) {
+    // Another program writes the file after the tear: the copy is of an earlier content now.
+    WriteFileBytes(Doc(), "their text\r\n");
+    // The kills before the tear left copies of the same old content too: one question.
+    const QStringList copies = Leftovers();
+    ASSERT_GE(copies.size(), 1);
+
+    // The default answer (Cancel) opens the file as it is and leaves the copy.
+    services.MsgBoxAnswers.push_back(FakeServices::DefaultButton);
+    const size_t asked = MessageCount();
+    OpenDocument(Doc());
+    EXPECT_EQ(MessageCount(), asked + 1);
+    EXPECT_EQ(LastMessage().Title, EarlierTitle);
+    EXPECT_EQ(LastMessage().Style & 7, MsgBoxStyle::YesNoCancel);
+    EXPECT_EQ(Editor().Text(), QStringLiteral("their text"));
+    EXPECT_FALSE(window->TextChanged());
+    EXPECT_EQ(Leftovers(), copies);
+
+    // Yes: the earlier content as an edit of the file; saved, it is the file's and the copy goes.
+    services.MsgBoxAnswers.push_back(MsgBoxAnswer::Yes);
+    OpenDocument(Doc());
+    EXPECT_TRUE(CodePage::FromText(Editor().Text()) == oldText);
+    EXPECT_TRUE(window->TextChanged());
+    EXPECT_EQ(ReadFileBytes(Doc()), QByteArray("their text\r\n")) << "opening changes nothing";
+    const size_t before = MessageCount();
+    Menu("menuSave")->trigger();
+    EXPECT_EQ(MessageCount(), before) << "nothing more to ask";
+    EXPECT_TRUE(ReadFileBytes(Doc()) == OldFile());
+    EXPECT_EQ(Leftovers(), QStringList());
+}
+
+TEST_F(EarlierContent, NoRemovesTheCopyOfAnEarlierContent) {
+    // Another program's save puts a new file in its place.
+    WriteFileBytes(Path("theirs.tmp"), "theirs\r\n");
+    ASSERT_TRUE(QFile::remove(Doc()));
+    ASSERT_TRUE(QFile::rename(Path("theirs.tmp"), Doc()));
+    services.MsgBoxAnswers.push_back(MsgBoxAnswer::No);
+    OpenDocument(Doc());
+    EXPECT_EQ(LastMessage().Title, EarlierTitle);
+    EXPECT_EQ(Editor().Text(), QStringLiteral("theirs"));
+    EXPECT_EQ(Leftovers(), QStringList());
+}
+
+TEST_F(EarlierContent, TheCopyOfAFileThatIsGoneOpensAsTheTextOfThatName) {
+    ASSERT_TRUE(QFile::remove(Doc()));
+    services.MsgBoxAnswers.push_back(MsgBoxAnswer::Yes);
+    OpenDocument(Doc());
+    EXPECT_EQ(LastMessage().Title, EarlierTitle);
+    EXPECT_EQ(DocumentPath(), Doc());
+    EXPECT_TRUE(CodePage::FromText(Editor().Text()) == oldText);
+    EXPECT_TRUE(window->TextChanged());
+    Menu("menuSave")->trigger();
+    EXPECT_TRUE(ReadFileBytes(Doc()) == OldFile());
+    EXPECT_EQ(Leftovers(), QStringList());
+}
+
+TEST_F(InterruptedSave, AKeySaveWhoseOldKeyWasPutBackAsksNothingAboutAnotherProgram) {
+    const QString key = services.KeyPath();
+    // A second name: the key is written in place, and put back when the write fails.
+    ASSERT_EQ(::link(QFile::encodeName(key).constData(),
+                     QFile::encodeName(Path("key-other-name")).constData()),
+              0);
+    const QByteArray old = ReadFileBytes(key);
+    Menu("menuKey")->trigger();
+    frmKey* dialog = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* found = qobject_cast<frmKey*>(w); found && found->isVisible())
+            dialog = found;
+    ASSERT_NE(dialog, nullptr);
+    TextBox& txtKey = *Named<TextBox>(dialog, "txtKey");
+    txtKey.SetText(QStringLiteral("a new key"));
+    SetFileFaultHook([](FileStep step, const QString&) { return step == FileStep::Write; },
+                     ENOSPC);
+    Named<QPushButton>(dialog, "cmdSave")->click();
+    SetFileFaultHook({});
+    EXPECT_TRUE(LastMessage().Prompt.contains(QStringLiteral("Ключ не сохранён.")));
+    EXPECT_EQ(ReadFileBytes(key), old) << "the old key is back";
+    // Saved again: the key file is the dialog's own, its change time moved by the put-back.
+    const size_t before = MessageCount();
+    Named<QPushButton>(dialog, "cmdSave")->click();
+    EXPECT_EQ(MessageCount(), before) << "no question about another program";
+    EXPECT_EQ(ReadFileBytes(key), QByteArray("a new key\r\n"));
+    Named<QPushButton>(dialog, "cmdCancel")->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
