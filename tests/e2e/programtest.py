@@ -39,11 +39,12 @@ class ProgramTest(unittest.TestCase):
         with open(self.key_path, "wb") as f:
             f.write(key + b"\r\n")
 
-    def launch(self, capture=False, user=None, preexec_fn=None, args=()):
+    def launch(self, capture=False, user=None, preexec_fn=None, args=(), env=None):
         """Starts the program, its home and working folder the test's own; given a user id, as
-        that user and its group of the same number, without further groups."""
+        that user and its group of the same number, without further groups; `env` adds to its
+        environment."""
         output = subprocess.PIPE if capture else subprocess.DEVNULL
-        env = dict(self.session.env, HOME=self.folder)
+        env = dict(self.session.env, HOME=self.folder, **(env or {}))
         ids = {} if user is None else {"user": user, "group": user, "extra_groups": []}
         self.process = subprocess.Popen([self.program, *args], env=env, cwd=self.folder,
                                         stdout=output, stderr=output, preexec_fn=preexec_fn,

@@ -13,7 +13,7 @@ if [ ! -f build-fuzz/CMakeCache.txt ]; then
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DYRN_FUZZ=ON -DYRN_SANITIZE=ON
 fi
 cmake --build build-fuzz --parallel "$(nproc)"
-for target in FuzzTextFile FuzzWriteRead FuzzFirstLine FuzzCodePage FuzzTransform; do
+for target in FuzzTextFile FuzzWriteRead FuzzFirstLine FuzzCodePage FuzzTransform FuzzCopyHeader; do
   corpus=build-fuzz/corpus/$target
   mkdir -p "$corpus"
   echo "== $target for ${seconds}s"
