@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "app/core/BusyIndicator.h"
 #include "document/core/FileAttributes.h"
 #include "document/core/FileInFolder.h"
 #include "document/core/FileStamp.h"
-#include "document/core/TextFile.h"
+#include "document/core/NewFileAccess.h"
 
 #include <QByteArrayView>
 

@@ -5,6 +5,7 @@
 #include "document/core/EncodedText.h"
 #include "document/core/FileStamp.h"
 #include "document/core/FileStep.h"
+#include "document/core/NewFileAccess.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -22,9 +23,6 @@ class OldContentCopy;
 // without the one line break that ends it. That line break is remembered and written back, so an
 // unedited file saves back byte for byte. The key file keeps its own rule: only its first line,
 // up to the first CR, is read.
-
-// Who may read a file that a write creates; an existing file keeps its own permissions.
-enum class NewFileAccess { Default, OwnerOnly };
 
 // The largest document text the editor takes in, in code-page bytes. Its file may hold the line
 // break after it as well: every document within the limit that is saved can be opened again, and
