@@ -5,6 +5,7 @@ each checks the files on disk byte for byte and the window captions."""
 import os
 import subprocess
 import sys
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
@@ -129,14 +130,17 @@ class Journeys(ProgramTest):
         self.session.key(["Tab", "Return"], question)
         self.assertEqual(self.process.wait(30), 0)
 
-    def test_the_about_box_closes_with_its_button_escape_and_return(self):
+    def test_the_about_box_ignores_escape_and_closes_with_its_button(self):
         self.write_key(b"k")
         window = self.start()
-        for keys in (["Escape"], ["space"], ["Return"]):  # "Ок" has the focus
+        for keys in (["space"], ["Return"]):  # "Ок" has the focus
             with self.subTest(keys[0]):
                 self.session.key(["F1"], window)
                 about = self.session.wait_for_windows("YRN о программе")[0]
                 self.assertEqual(self.session.size(about), (312, 137))
+                self.session.key(["Escape"], about)
+                time.sleep(0.5)
+                self.session.wait_for_windows("YRN о программе", timeout=1)
                 self.session.key(keys, about)
                 self.session.gone("YRN о программе")
         self.quit(window)  # given the focus back, as a window manager would

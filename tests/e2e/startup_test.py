@@ -270,7 +270,7 @@ class UnderAWindowManager(ProgramTest):
         self.session.key(["F1"], window)
         about = self.client("YRN о программе")
         self.assert_frame_centred(about, "the About box")
-        self.session.key(["Escape"], about)
+        self.session.key(["space"], about)  # "Ок" has the focus
         # Шифр → Ключ: before a document only Файл, Шифр and Справка can be chosen, and of
         # Шифр's items only Ключ.
         self.session.key(["alt", "Right", "Down", "Return"], window)
