@@ -6,6 +6,7 @@
 #include "app/TextBox.h"
 #include "app/core/CodePage.h"
 #include "app/core/Failure.h"
+#include "app/core/ReadableUtf8.h"
 #include "app/services/ReportFailure.h"
 #include "app/services/Services.h"
 #include "app/services/WaitCursor.h"
@@ -78,7 +79,7 @@ bool frmMain::ConfirmReplacingChangedFile() {
 }
 
 bool frmMain::ConfirmForeignEncoding(const QString& path, QByteArrayView bytes) {
-    if (!CodePage::LooksLikeUtf8(bytes))
+    if (!LooksLikeReadableUtf8(bytes))
         return true;
     const QString prompt =
         QStringLiteral("Файл «%1» похож на текст в кодировке UTF-8, а YRN читает и сохраняет "

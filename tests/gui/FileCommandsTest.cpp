@@ -592,3 +592,20 @@ TEST_F(FileCommands, AFileThatLooksLikeUtf8OpensOnlyAfterAsking) {
     EXPECT_EQ(MessageCount(), before);
     EXPECT_EQ(Editor().Text(), QStringLiteral("мой текст"));
 }
+
+TEST_F(FileCommands, TheProgramsOwnCiphertextOpensWithoutAQuestionWhereItIsValidUtf8) {
+    // With the key " k", "привет" encrypts to bytes that are valid UTF-8.
+    WriteFileBytes(services.KeyPath(), " k\r\n");
+    const QString path = Path("secret.txt");
+    TypedDocument(path, QStringLiteral("привет"));
+    Menu("menuCrypt")->trigger();
+    Menu("menuSave")->trigger();
+    ASSERT_EQ(ReadFileBytes(path), QByteArray("\xCF\x9B\xC8\x89\xC5\x99\r\n"));
+
+    const size_t before = MessageCount();
+    OpenDocument(path);
+    EXPECT_EQ(MessageCount(), before);
+    EXPECT_EQ(DocumentPath(), path);
+    Menu("menuCrypt")->trigger();
+    EXPECT_EQ(Editor().Text(), QStringLiteral("привет"));
+}
