@@ -38,6 +38,8 @@ QString DescriptionOf(ErrorNumber number) {
         return QStringLiteral("Не удаётся открыть буфер обмена");
     case ErrorNumber::UnrepresentableCharacter:
         return QStringLiteral("Символ нельзя записать в кодировке Windows-1251");
+    case ErrorNumber::ZeroKey:
+        return QStringLiteral("Ключ не шифрует");
     case ErrorNumber::Cancelled:
         return QStringLiteral("Выбрана отмена");
     }

@@ -115,7 +115,8 @@ class StartUp(ProgramTest):
         self.assertEqual(self.process.wait(30), 0)
         self.assertEqual(read_bytes(document), b"\r\n")
 
-    def test_without_a_key_file_the_window_shows_a_message_then_the_program_ends(self):
+    def refused_at_start(self):
+        """The main window, then a message over it; dismissed, the program ends with 1."""
         self.launch()
         # The main window and the message box both carry the caption "YRN".
         windows = self.session.wait_for_windows("YRN", count=2)
@@ -124,9 +125,17 @@ class StartUp(ProgramTest):
         message = min(windows, key=lambda w: self.session.size(w)[0])
         self.session.key(["Return"], message)
         self.assertEqual(self.process.wait(30), 1)
+
+    def test_without_a_key_file_the_window_shows_a_message_then_the_program_ends(self):
+        self.refused_at_start()
         # (A desktop's D-Bus may leave its hidden folder in the home, which is this folder.)
         visible = sorted(n for n in os.listdir(self.folder) if not n.startswith("."))
         self.assertEqual(visible, ["lib", "yrn"], "no key file is created")
+
+    def test_a_key_of_zero_bytes_alone_is_refused_at_start(self):
+        self.write_key(b"\0" * 8)
+        self.refused_at_start()
+        self.assertEqual(read_bytes(self.key_path), b"\0" * 8 + b"\r\n")
 
 
 class CommandLine(ProgramTest):
