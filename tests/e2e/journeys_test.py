@@ -94,6 +94,26 @@ class Journeys(ProgramTest):
         self.wait_for_bytes(document, xor(b"text", b"NEW") + b"\r\n")
         self.quit()
 
+    def test_alt_with_a_letter_types_nothing(self):
+        self.write_key(b"key")
+        document = self.path("doc.txt")
+        window = self.start()
+        self.new_document(window, document)
+        alts = ["alt+f", "alt+Cyrillic_ef", "alt+shift+f", "alt+1", "alt+period"]
+        self.session.type("abc")
+        self.session.key(alts + ["d"])
+        self.session.key(["ctrl+s"])
+        self.wait_for_bytes(document, b"abcd\r\n")
+
+        self.session.menu(CIPHER, KEY)
+        dialog = self.session.wait_for_windows("Ключ")[0]
+        self.session.key(["End"] + alts + ["x"], dialog)
+        self.session.key(["Tab", "space"])  # to "Сохранить" and press it
+        self.wait_for_bytes(self.key_path, b"keyx\r\n")
+        self.session.key(["Escape"])
+        self.session.gone("Ключ")
+        self.quit(self.session.wait_for_windows("YRN - " + document)[0])
+
     def test_exit_with_unsaved_changes_asks_and_each_answer_is_kept(self):
         self.write_key(b"k")
         for answer, saved in ((["Tab", "Return"], b"\r\n"), (["Return"], b"changed\r\n")):

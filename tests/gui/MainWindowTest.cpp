@@ -4,13 +4,16 @@
 #include "app/core/FileTypes.h"
 #include "app/core/Utf8Compare.h"
 #include "app/services/CentreOnScreen.h"
+#include "cipher/frmKey.h"
 #include "document/core/TextFile.h"
 #include "support/AsNobody.h"
 #include "support/FailingAllocations.h"
 
+#include <QKeyEvent>
 #include <QMargins>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QScreen>
@@ -318,6 +321,46 @@ TEST_F(MainWindow, MenuShortcutsWinOverTheEditorsOwnKeys) {
     Editor().SetSelStart(3);
     QTest::keyClick(&Editor(), Qt::Key_Return);
     EXPECT_EQ(Editor().Text(), QStringLiteral("ABC\r\n"));
+}
+
+TEST_F(MainWindow, AltWithALetterTypesNothingInTheEditorOrTheKeyDialog) {
+    TypedDocument(Path("doc.txt"), QStringLiteral("line"));
+    Menu("menuKey")->trigger();
+    const auto keyBox = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<frmKey*>(w); dialog && dialog->isVisible())
+                return Named<TextBox>(dialog, "txtKey");
+        return static_cast<TextBox*>(nullptr);
+    };
+    ASSERT_NE(keyBox(), nullptr);
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* text;
+    } presses[] = {
+        {Qt::Key_F, Qt::AltModifier, "f"},
+        {Qt::Key_F, Qt::AltModifier | Qt::ShiftModifier, "F"},
+        {static_cast<Qt::Key>(u'Ф'), Qt::AltModifier, "ф"},
+        {Qt::Key_1, Qt::AltModifier, "1"},
+        {Qt::Key_Period, Qt::AltModifier, "."},
+    };
+    for (TextBox* box : {keyBox(), &Editor()}) {
+        const QString before = box->Text();
+        box->SetSelStart(int(before.size()));
+        for (const auto& press : presses) {
+            QKeyEvent event(QEvent::KeyPress, press.key, press.modifiers,
+                            QString::fromUtf8(press.text));
+            QApplication::sendEvent(box, &event);
+        }
+        EXPECT_EQ(box->Text(), before) << box->objectName().toStdString();
+        // Without Alt the same keys type.
+        QKeyEvent plain(QEvent::KeyPress, static_cast<Qt::Key>(u'Ф'), Qt::NoModifier,
+                        QStringLiteral("ф"));
+        QApplication::sendEvent(box, &plain);
+        EXPECT_EQ(box->Text(), before + QStringLiteral("ф"));
+        if (box == keyBox())
+            Named<QPushButton>(box->window(), "cmdCancel")->click();
+    }
 }
 
 TEST_F(MainWindow, TheEditorCoversTheClientAreaAtEverySize) {
