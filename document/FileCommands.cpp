@@ -7,6 +7,7 @@
 #include "app/core/CodePage.h"
 #include "app/core/Failure.h"
 #include "app/core/ReadableUtf8.h"
+#include "app/core/ShownName.h"
 #include "app/services/ReportFailure.h"
 #include "app/services/Services.h"
 #include "app/services/WaitCursor.h"
@@ -86,7 +87,7 @@ bool frmMain::ConfirmForeignEncoding(const QString& path, QByteArrayView bytes) 
                        "файлы в кодировке Windows-1251: русские буквы и другие знаки, кроме "
                        "латинских, будут показаны неверно. Сам файл при открытии не меняется.\n\n"
                        "Открыть его всё равно?")
-            .arg(path);
+            .arg(ShownName(path));
     return services_.MsgBox(prompt, MsgBoxStyle::YesNo | MsgBoxStyle::Exclamation,
                             QStringLiteral("Открыть")) == MsgBoxAnswer::Yes;
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Failure.h"
 
+#include "app/core/ShownName.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -133,6 +135,6 @@ QString Failure::Message() const {
     if (!reason_.isEmpty())
         text += QStringLiteral("\n\n") + reason_;
     if (!path_.isEmpty())
-        text += QStringLiteral("\n\n") + path_;
+        text += QStringLiteral("\n\n") + ShownName(path_);
     return text;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Document.h"
 
+#include "app/core/ShownName.h"
 #include "document/core/ChangedTest.h"
 
 void Document::Become(const QString& path, SavedTextStore saved, LineBreak ending,
@@ -25,6 +26,6 @@ bool Document::Changed(bool editedSinceMarked,
 
 QString Document::Caption(const QString& appTitle) const {
     // Qt reads "[*]" in a title as its modified mark; doubled, it shows as it stands in the path.
-    QString caption = appTitle + QStringLiteral(" - ") + path_;
+    QString caption = appTitle + QStringLiteral(" - ") + ShownName(path_);
     return caption.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
 }
