@@ -11,6 +11,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 from programtest import ProgramTest, read_bytes  # noqa: E402
+from xsession import XSession  # noqa: E402
 
 SCREENSHOTS = os.environ.get("YRN_SCREENSHOTS", "")
 DESKTOP_FILE = os.environ.get("YRN_DESKTOP_FILE", "")
@@ -220,10 +221,18 @@ class CommandLine(ProgramTest):
 class UnderAWindowManager(ProgramTest):
     """The windows as a window manager frames them: a title bar above, a thinner edge below."""
 
+    # The screen's size in pixels, and the environment the program runs in.
+    screen = None
+    scaled = {}
+
     def setUp(self):
         if not shutil.which("openbox"):
             self.skipTest("no window manager to frame the windows (apt install openbox)")
         super().setUp()
+        if self.screen:
+            self.session.close()
+            self.session = XSession(*self.screen)
+        self.session.env = dict(self.session.env, **self.scaled)
         self.manager = subprocess.Popen(["openbox", "--sm-disable"], env=self.session.env,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         check = self.session.x.intern_atom("_NET_SUPPORTING_WM_CHECK")
@@ -244,6 +253,17 @@ class UnderAWindowManager(ProgramTest):
             return found[0] if found else None
         return self.session.x.create_resource_object(
             "window", int(self.session.wait_for(search, f"window '{caption}'")))
+
+    def frame(self, window):
+        """The frame's left, top, right and bottom on the screen, once the frame is there."""
+        extents = self.session.x.intern_atom("_NET_FRAME_EXTENTS")
+        prop = window.get_full_property(extents, 0)
+        if not prop:
+            return None
+        left, right, top, bottom = prop.value
+        at = self.session.x.screen().root.translate_coords(window, 0, 0)
+        size = window.get_geometry()
+        return (at.x - left, at.y - top, at.x + size.width + right, at.y + size.height + bottom)
 
     def frame_offset(self, window):
         """How far the frame's centre is from the screen's, once the frame is there."""
@@ -282,6 +302,39 @@ class UnderAWindowManager(ProgramTest):
         self.session.key(["space"], about)  # "Ок" has the focus
         # Шифр → Ключ: before a document only Файл, Шифр and Справка can be chosen, and of
         # Шифр's items only Ключ.
+        self.session.key(["alt", "Right", "Down", "Return"], window)
+        self.assert_frame_centred(self.client("Ключ"), "the key dialog")
+
+
+
+class AtScaleTwo(UnderAWindowManager):
+    """A 1600 x 1200 screen at scale 2 holds 800 x 600 of the program's pixels: less than the main
+    window's client area and menu bar."""
+    screen = (1600, 1200)
+    scaled = {"QT_SCALE_FACTOR": "2"}
+
+    def assert_frame_on_screen(self, window, what):
+        root = self.session.x.screen().root.get_geometry()
+        deadline = time.monotonic() + 10
+        frame = None
+        while time.monotonic() < deadline:
+            frame = self.frame(window)
+            if frame and frame[0] >= 0 and frame[1] >= 0 and frame[2] <= root.width and \
+                    frame[3] <= root.height:
+                return
+            time.sleep(0.05)
+        self.fail(f"the frame of {what} at {frame} is not inside {root.width} x {root.height}")
+
+    def test_the_main_window_and_the_dialogs_have_their_frames_centred(self):
+        # The dialogs fit and are centred; the main window is made to fit.
+        self.write_key(b"secret")
+        self.launch()
+        window = self.client("YRN")
+        self.assert_frame_on_screen(window, "the main window")
+        self.session.key(["F1"], window)
+        about = self.client("YRN о программе")
+        self.assert_frame_centred(about, "the About box")
+        self.session.key(["space"], about)  # "Ок" has the focus
         self.session.key(["alt", "Right", "Down", "Return"], window)
         self.assert_frame_centred(self.client("Ключ"), "the key dialog")
 

@@ -255,6 +255,56 @@ TEST(StartUp, BeforeTheEditorIsMadeNothingNeedsMemoryForIt) {
     EXPECT_EQ(services.Messages.size(), 1u);
 }
 
+// A frame larger than the free area stays inside it (800 x 600 is a 1600 x 1200 screen at
+// scale 2): a sizeable window shrinks to fit, a fixed one keeps its size with its title bar on
+// the screen.
+TEST(CentreOnScreen, AFrameTooLargeForTheScreenStaysOnIt) {
+    struct Row {
+        const char* name;
+        QRect area;
+        QSize size;
+        QMargins frame;
+        Sizing sizing;
+        QRect client;
+    } rows[] = {
+        {"too tall",
+         {0, 0, 800, 600},
+         {800, 623},
+         {1, 20, 1, 5},
+         Sizing::Sizeable,
+         {1, 20, 798, 575}},
+        {"too tall, below a panel",
+         {0, 32, 800, 568},
+         {800, 623},
+         {1, 20, 1, 5},
+         Sizing::Sizeable,
+         {1, 52, 798, 543}},
+        {"too wide only",
+         {0, 0, 640, 1024},
+         {800, 623},
+         {1, 20, 1, 5},
+         Sizing::Sizeable,
+         {1, 208, 638, 623}},
+        {"fixed, too large",
+         {0, 32, 300, 100},
+         {312, 137},
+         {1, 20, 1, 1},
+         Sizing::Fixed,
+         {1, 52, 312, 137}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QRect client = CentredClientArea(row.area, row.size, row.frame, row.sizing);
+        EXPECT_EQ(client, row.client);
+        const QRect frame = client.marginsAdded(row.frame);
+        EXPECT_GE(frame.left(), row.area.left());
+        EXPECT_GE(frame.top(), row.area.top()) << "the title bar is on the screen";
+        if (row.sizing == Sizing::Sizeable) {
+            EXPECT_TRUE(row.area.contains(frame));
+        }
+    }
+}
+
 // The frame is what is centred: a title bar above and a thinner edge below put the client area
 // below the middle, by half their difference.
 TEST(CentreOnScreen, TheFrameIsCentredNotTheClientArea) {
@@ -272,8 +322,9 @@ TEST(CentreOnScreen, TheFrameIsCentredNotTheClientArea) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const QRect client = CentredClientArea(row.area, row.size, row.frame);
+        const QRect client = CentredClientArea(row.area, row.size, row.frame, Sizing::Fixed);
         EXPECT_EQ(client, row.client);
+        EXPECT_EQ(CentredClientArea(row.area, row.size, row.frame, Sizing::Sizeable), client);
         const QRect frame = client.marginsAdded(row.frame);
         EXPECT_LE(std::abs(frame.center().y() - row.area.center().y()), 1);
         EXPECT_LE(std::abs(frame.center().x() - row.area.center().x()), 1);
