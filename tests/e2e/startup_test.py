@@ -267,18 +267,12 @@ class UnderAWindowManager(ProgramTest):
 
     def frame_offset(self, window):
         """How far the frame's centre is from the screen's, once the frame is there."""
-        extents = self.session.x.intern_atom("_NET_FRAME_EXTENTS")
-        root = self.session.x.screen().root
-        prop = window.get_full_property(extents, 0)
-        if not prop:
+        frame = self.frame(window)
+        if not frame:
             return None
-        left, right, top, bottom = prop.value
-        at = root.translate_coords(window, 0, 0)
-        size = window.get_geometry()
-        screen = root.get_geometry()
-        x = at.x - left + (left + size.width + right) / 2 - screen.width / 2
-        y = at.y - top + (top + size.height + bottom) / 2 - screen.height / 2
-        return x, y
+        screen = self.session.x.screen().root.get_geometry()
+        return ((frame[0] + frame[2]) / 2 - screen.width / 2,
+                (frame[1] + frame[3]) / 2 - screen.height / 2)
 
     def assert_frame_centred(self, window, what):
         # The program moves a window once the manager has framed it.
@@ -291,11 +285,14 @@ class UnderAWindowManager(ProgramTest):
             time.sleep(0.05)
         self.fail(f"the frame of {what} is off the screen's centre by {offset}")
 
+    def assert_main_window_placed(self, window):
+        self.assert_frame_centred(window, "the main window")
+
     def test_the_main_window_and_the_dialogs_have_their_frames_centred(self):
         self.write_key(b"secret")
         self.launch()
         window = self.client("YRN")
-        self.assert_frame_centred(window, "the main window")
+        self.assert_main_window_placed(window)
         self.session.key(["F1"], window)
         about = self.client("YRN о программе")
         self.assert_frame_centred(about, "the About box")
@@ -306,14 +303,14 @@ class UnderAWindowManager(ProgramTest):
         self.assert_frame_centred(self.client("Ключ"), "the key dialog")
 
 
-
 class AtScaleTwo(UnderAWindowManager):
     """A 1600 x 1200 screen at scale 2 holds 800 x 600 of the program's pixels: less than the main
     window's client area and menu bar."""
     screen = (1600, 1200)
     scaled = {"QT_SCALE_FACTOR": "2"}
 
-    def assert_frame_on_screen(self, window, what):
+    def assert_main_window_placed(self, window):
+        """Made smaller to fit: its frame inside the screen, the title bar on it."""
         root = self.session.x.screen().root.get_geometry()
         deadline = time.monotonic() + 10
         frame = None
@@ -323,20 +320,7 @@ class AtScaleTwo(UnderAWindowManager):
                     frame[3] <= root.height:
                 return
             time.sleep(0.05)
-        self.fail(f"the frame of {what} at {frame} is not inside {root.width} x {root.height}")
-
-    def test_the_main_window_and_the_dialogs_have_their_frames_centred(self):
-        # The dialogs fit and are centred; the main window is made to fit.
-        self.write_key(b"secret")
-        self.launch()
-        window = self.client("YRN")
-        self.assert_frame_on_screen(window, "the main window")
-        self.session.key(["F1"], window)
-        about = self.client("YRN о программе")
-        self.assert_frame_centred(about, "the About box")
-        self.session.key(["space"], about)  # "Ок" has the focus
-        self.session.key(["alt", "Right", "Down", "Return"], window)
-        self.assert_frame_centred(self.client("Ключ"), "the key dialog")
+        self.fail(f"the main window's frame at {frame} is not inside {root.width} x {root.height}")
 
 
 if __name__ == "__main__":
