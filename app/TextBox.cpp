@@ -447,6 +447,13 @@ void TextBox::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    // No menu has access keys, so Alt with a letter, digit or sign types nothing, as in a text
+    // box whose menus have none. (Ctrl with Alt is left alone: some layouts type with it.)
+    if ((event->modifiers() & Qt::AltModifier) && !(event->modifiers() & Qt::ControlModifier) &&
+        !event->text().isEmpty() && event->text()[0].isPrint()) {
+        event->ignore();
+        return;
+    }
     // Typing stops at the maximum length; Enter would add a CR LF.
     if (maxLength_ > 0) {
         const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;

@@ -3,6 +3,7 @@
 
 #include "app/core/Failure.h"
 #include "app/core/FileTypes.h"
+#include "app/core/ShownName.h"
 #include "app/frmMain.h"
 #include "app/services/ReportFailure.h"
 #include "app/services/Services.h"
@@ -37,7 +38,7 @@ QString KeyFileAdvice(const Failure& failure, const QString& folder) {
         if (st.st_uid == ::geteuid())
             return QStringLiteral("Файл ключа ваш, но его чтение запрещено. Разрешите его себе:\n"
                                   "chmod u+r '%1'")
-                .arg(keyPath);
+                .arg(ShownName(keyPath));
         return QStringLiteral("Файл ключа принадлежит другому пользователю, %1, и читать его вам "
                               "не разрешено. Изменить файл ключа или права на него может только "
                               "его владелец или администратор системы (root).")
@@ -47,7 +48,7 @@ QString KeyFileAdvice(const Failure& failure, const QString& folder) {
     return QStringLiteral("Ключ шифра — первая строка файла key.log в папке программы:\n%1\n"
                           "Запишите в этот файл одну строку с ключом, оканчивающуюся символами "
                           "CR LF; как это сделать, показано в «man yrn».")
-        .arg(folder);
+        .arg(ShownName(folder));
 }
 
 } // namespace

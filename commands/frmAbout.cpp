@@ -41,10 +41,13 @@ frmAbout::frmAbout(Services& services) : QWidget(nullptr, FixedDialogFlags), ser
 
     connect(kmdOk, &QPushButton::clicked, this,
             ReportingSlot(services_, this, &frmAbout::kmdOk_Click));
-    // As in a dialog box: Escape and Return (or Enter) close it, as "Ок" does.
-    for (const auto key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter})
-        connect(new QShortcut(QKeySequence(key), this), &QShortcut::activated, this,
-                ReportingSlot(services_, this, &frmAbout::kmdOk_Click));
+    // The box has no default or cancel button, so Esc does nothing. Return (or Enter) on the
+    // focused "Ок" presses it, as Space does.
+    for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* press = new QShortcut(QKeySequence(key), kmdOk);
+        press->setContext(Qt::WidgetShortcut);
+        connect(press, &QShortcut::activated, kmdOk, &QPushButton::click);
+    }
 
     CentreOnScreen(this, size());
     Form_Load();

@@ -6,6 +6,8 @@
 #include "app/TextBox.h"
 #include "app/core/CodePage.h"
 #include "app/core/Failure.h"
+#include "app/core/ReadableUtf8.h"
+#include "app/core/ShownName.h"
 #include "app/services/ReportFailure.h"
 #include "app/services/Services.h"
 #include "app/services/WaitCursor.h"
@@ -71,14 +73,14 @@ bool frmMain::ConfirmCodePageLoss(const QString& text, const EncodedText& encode
 }
 
 bool frmMain::ConfirmForeignEncoding(const QString& path, QByteArrayView bytes) {
-    if (!CodePage::LooksLikeUtf8(bytes))
+    if (!LooksLikeReadableUtf8(bytes))
         return true;
     const QString prompt =
         QStringLiteral("Файл «%1» похож на текст в кодировке UTF-8, а YRN читает и сохраняет "
                        "файлы в кодировке Windows-1251: русские буквы и другие знаки, кроме "
                        "латинских, будут показаны неверно. Сам файл при открытии не меняется.\n\n"
                        "Открыть его всё равно?")
-            .arg(path);
+            .arg(ShownName(path));
     return services_.MsgBox(prompt, MsgBoxStyle::YesNo | MsgBoxStyle::Exclamation,
                             QStringLiteral("Открыть")) == MsgBoxAnswer::Yes;
 }

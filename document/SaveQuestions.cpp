@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SaveQuestions.h"
 
+#include "app/core/ShownName.h"
 #include "app/services/Services.h"
 
 namespace {
@@ -11,7 +12,7 @@ bool AskOldContentOfTornFile(Services& services, const QString& path, const Foun
                        "конца:\n\n%1\n\nЕго прежнее содержимое сохранено в копии:\n\n%2\n\n"
                        "Открыть прежнее содержимое? Файл не изменится, пока вы его не сохраните."
                        "\n\nНет — открыть файл как он есть и удалить копию.")
-            .arg(path, copy.Path);
+            .arg(ShownName(path), ShownName(copy.Path));
     return services.MsgBox(prompt, MsgBoxStyle::YesNo | MsgBoxStyle::Exclamation,
                            QStringLiteral("Сохранение прервано")) == MsgBoxAnswer::Yes;
 }
@@ -24,7 +25,7 @@ int AskAboutEarlierContent(Services& services, const QString& path, const FoundC
                        "быть его прежним содержимым.\n\nДа — открыть копию как текст: файл не "
                        "изменится, пока вы его не сохраните.\nНет — удалить копию.\n"
                        "Отмена — оставить копию и открыть файл как он есть.")
-            .arg(path, copy.Path);
+            .arg(ShownName(path), ShownName(copy.Path));
     return services.MsgBox(prompt,
                            MsgBoxStyle::YesNoCancel | MsgBoxStyle::Exclamation |
                                MsgBoxStyle::DefaultButton3,
@@ -35,7 +36,7 @@ bool ConfirmReplacingChangedFile(Services& services, const QString& path) {
     const QString prompt =
         QStringLiteral("Файл изменён другой программой после того, как он был открыт или "
                        "сохранён здесь:\n\n%1\n\nЗаменить его текстом из редактора?")
-            .arg(path);
+            .arg(ShownName(path));
     return services.MsgBox(prompt, MsgBoxStyle::YesNo | MsgBoxStyle::Exclamation,
                            QStringLiteral("Сохранить?")) == MsgBoxAnswer::Yes;
 }
@@ -47,7 +48,7 @@ bool ConfirmWritingOverTornFile(Services& services, const QString& path, const F
                        "Записать в файл текст из редактора? Копия будет удалена, когда текст "
                        "будет записан.\n\nНет — ничего не записывать; прежнее содержимое "
                        "можно открыть снова.")
-            .arg(path, copy.Path);
+            .arg(ShownName(path), ShownName(copy.Path));
     return services.MsgBox(prompt, MsgBoxStyle::YesNo | MsgBoxStyle::Exclamation,
                            QStringLiteral("Сохранить?")) == MsgBoxAnswer::Yes;
 }

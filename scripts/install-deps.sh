@@ -26,6 +26,9 @@ test_packages=(
   # fc-cache: what a whole font cache holds.
   fontconfig
   dbus-daemon dbus-bin at-spi2-core python3-pyatspi
+  # File dialogs where Qt sends them to the desktop portal: the portal, its GTK backend, Qt's
+  # theme for it, and gdbus to ask the portal directly.
+  xdg-desktop-portal xdg-desktop-portal-gtk qt6-xdgdesktopportal-platformtheme libglib2.0-bin
   # The latency benchmark's peer editors.
   featherpad l3afpad
   desktop-file-utils appstream appstream-util debootstrap lintian

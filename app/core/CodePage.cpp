@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CodePage.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -177,12 +176,6 @@ qsizetype Utf8LengthBound(QByteArrayView bytes) {
         extra += b >= 0xC0 ? 1 : b >= 0x80 ? 2 : 0;
     }
     return bytes.size() + extra;
-}
-
-bool LooksLikeUtf8(QByteArrayView bytes) {
-    const bool beyondAscii =
-        std::any_of(bytes.begin(), bytes.end(), [](char b) { return (b & 0x80) != 0; });
-    return beyondAscii && bytes.isValidUtf8();
 }
 
 qsizetype FirstUnrepresentable(QStringView text) {

@@ -60,10 +60,6 @@ qsizetype Utf8LengthBound(QByteArrayView bytes);
 // Index of the first character that the code page cannot represent, or -1 if there is none.
 qsizetype FirstUnrepresentable(QStringView text);
 
-// Whether bytes read from a file look like UTF-8 rather than this code page: valid UTF-8 that
-// holds something beyond ASCII. A Windows-1251 Russian text is almost never valid UTF-8.
-bool LooksLikeUtf8(QByteArrayView bytes);
-
 } // namespace CodePage
 
 namespace CodePage {

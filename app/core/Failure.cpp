@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Failure.h"
 
+#include "app/core/ShownName.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -38,6 +40,8 @@ QString DescriptionOf(ErrorNumber number) {
         return QStringLiteral("Не удаётся открыть буфер обмена");
     case ErrorNumber::UnrepresentableCharacter:
         return QStringLiteral("Символ нельзя записать в кодировке Windows-1251");
+    case ErrorNumber::ZeroKey:
+        return QStringLiteral("Ключ не шифрует");
     case ErrorNumber::Cancelled:
         return QStringLiteral("Выбрана отмена");
     }
@@ -131,6 +135,6 @@ QString Failure::Message() const {
     if (!reason_.isEmpty())
         text += QStringLiteral("\n\n") + reason_;
     if (!path_.isEmpty())
-        text += QStringLiteral("\n\n") + path_;
+        text += QStringLiteral("\n\n") + ShownName(path_);
     return text;
 }

@@ -24,6 +24,7 @@ enum class ErrorNumber : int {
     PrinterError = 482,
     ClipboardUnavailable = 521,
     UnrepresentableCharacter = 1001,
+    ZeroKey = 1002,
     Cancelled = 32755,
 };
 

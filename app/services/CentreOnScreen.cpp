@@ -11,6 +11,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace {
 
 // How long after it is shown a window may still get its frame and be moved to centre it.
@@ -25,6 +27,10 @@ QMargins& LastFrame() {
 QRect FreeArea(const QSize& size) {
     const QScreen* screen = QGuiApplication::primaryScreen();
     return screen ? screen->availableGeometry() : QRect(QPoint(0, 0), size);
+}
+
+Sizing SizingOf(const QWidget* window) {
+    return window->minimumSize() == window->maximumSize() ? Sizing::Fixed : Sizing::Sizeable;
 }
 
 QMargins FrameOf(const QWidget* window) {
@@ -67,7 +73,8 @@ class FrameCentring final : public QObject {
             return;
         LastFrame() = frame;
         Stop();
-        const QRect target = CentredClientArea(FreeArea(window_->size()), window_->size(), frame);
+        const QRect target =
+            CentredClientArea(FreeArea(window_->size()), window_->size(), frame, SizingOf(window_));
         if (target != window_->geometry())
             window_->setGeometry(target);
     }
@@ -83,13 +90,18 @@ class FrameCentring final : public QObject {
 
 } // namespace
 
-QRect CentredClientArea(const QRect& area, const QSize& size, const QMargins& frame) {
-    const QSize framed = size.grownBy(frame);
-    const QRect frameRect = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, framed, area);
+QRect CentredClientArea(const QRect& area, const QSize& size, const QMargins& frame,
+                        Sizing sizing) {
+    QSize framed = size.grownBy(frame);
+    if (sizing == Sizing::Sizeable)
+        framed = framed.boundedTo(area.size());
+    QRect frameRect = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, framed, area);
+    frameRect.moveTopLeft(
+        {std::max(frameRect.left(), area.left()), std::max(frameRect.top(), area.top())});
     return frameRect.marginsRemoved(frame);
 }
 
 void CentreOnScreen(QWidget* window, const QSize& size) {
-    window->setGeometry(CentredClientArea(FreeArea(size), size, LastFrame()));
+    window->setGeometry(CentredClientArea(FreeArea(size), size, LastFrame(), SizingOf(window)));
     new FrameCentring(window);
 }

@@ -12,5 +12,10 @@ class QWidget;
 // is known.
 void CentreOnScreen(QWidget* window, const QSize& size);
 
-// Where a client area of `size` goes so that its frame is centred in `area`.
-QRect CentredClientArea(const QRect& area, const QSize& size, const QMargins& frame);
+// Whether a window may be given another size than the one it asks for.
+enum class Sizing { Sizeable, Fixed };
+
+// Where a client area of `size` goes so that its frame is centred in `area`. A frame that would
+// not fit stays inside the area all the same: a sizeable window is made smaller, a fixed one keeps
+// its size with its frame's top left corner (the title bar) in the area.
+QRect CentredClientArea(const QRect& area, const QSize& size, const QMargins& frame, Sizing sizing);

@@ -19,8 +19,10 @@
 #include <QPrinter>
 #include <QWidget>
 
+#include <cstring>
 #include <ctime>
 #include <langinfo.h>
+#include <link.h>
 
 namespace {
 
@@ -154,7 +156,31 @@ int QtServices::MsgBox(const QString& prompt, int style, const QString& title) {
     return MsgBoxAnswer::Ok;
 }
 
+namespace {
+
+// Whether Qt took its platform theme for the desktop portal: it does when QT_QPA_PLATFORMTHEME
+// or -platformtheme names it, and by itself inside Flatpak and Snap; its plugin is then loaded.
+// That theme sends every native file dialog to the portal, which refuses a process that cannot
+// be dumped (it cannot open the process's /proc/PID/root), and Qt then shows nothing and returns
+// as if the user had cancelled.
+bool PortalThemeLoaded() {
+    return dl_iterate_phdr(
+               [](dl_phdr_info* info, std::size_t, void*) {
+                   const char* slash = std::strrchr(info->dlpi_name, '/');
+                   return std::strcmp(slash ? slash + 1 : info->dlpi_name,
+                                      "libqxdgdesktopportal.so") == 0
+                              ? 1
+                              : 0;
+               },
+               nullptr) != 0;
+}
+
+} // namespace
+
 void PrepareFileDialog(QFileDialog& dialog, const FileDialogRequest& request) {
+    // Qt's own dialog where the native one would go through the portal; elsewhere the desktop's.
+    if (PortalThemeLoaded())
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setWindowTitle(request.Title);
     const bool save = request.Kind == FileDialogKind::Save;
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);

@@ -9,6 +9,7 @@
 
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -28,6 +29,17 @@ Failure EmptyKey(const QString& keyPath) {
                    QStringLiteral("Ключ пуст: первая строка файла ключа пустая."));
 }
 
+// A zero byte leaves the byte it meets as it was: a key of zero bytes alone encrypts nothing.
+Failure ZeroKey(const QString& keyPath) {
+    return Failure(ErrorNumber::ZeroKey, keyPath,
+                   QStringLiteral("Все байты ключа нулевые: с таким ключом текст остался бы "
+                                  "незашифрованным."));
+}
+
+bool AllZero(QByteArrayView bytes) {
+    return std::all_of(bytes.begin(), bytes.end(), [](char b) { return b == 0; });
+}
+
 Failure TextTooLong() {
     return Failure(ErrorNumber::Overflow, {},
                    QStringLiteral("Шифровать можно текст не длиннее 32\u00A0767 знаков."));
@@ -40,6 +52,8 @@ void CheckKey(QByteArrayView keyBytes, const QString& keyPath) {
         throw KeyTooLong(keyPath);
     if (keyBytes.isEmpty())
         throw EmptyKey(keyPath);
+    if (AllZero(keyBytes))
+        throw ZeroKey(keyPath);
 }
 
 // Where the key state lives, in one block of locked memory. A line one byte longer than the
@@ -94,6 +108,8 @@ void mdlCrypto::BuildKeyTable() {
     KeyTable = std::span(areas_.Table);
     if (KeyLength == 0)
         throw EmptyKey(KeyPath());
+    if (AllZero(KeyBytes))
+        throw ZeroKey(KeyPath());
     // Entry i is KeyBytes[i mod KeyLength]: lay the key down once, then double the filled part.
     const std::size_t size = KeyTable.size();
     std::size_t filled = std::min<std::size_t>(static_cast<std::size_t>(KeyLength), size);

@@ -19,7 +19,8 @@ QString KeyPathOf(const QString& programDirectory);
 inline constexpr qsizetype MaxKeyBytes = 32767;
 
 // Refuses, with the failure that the table build would give, a key that no table can be built
-// from: the empty key, or one of more than MaxKeyBytes code-page bytes. Throws Failure.
+// from: the empty key, one of more than MaxKeyBytes code-page bytes, or one of zero bytes alone,
+// which would encrypt nothing. Throws Failure.
 void CheckKey(QByteArrayView keyBytes, const QString& keyPath);
 
 struct KeyAreas;
@@ -48,7 +49,7 @@ class mdlCrypto final {
     void LoadKey();
     // Wipes the key state, reads the key and rebuilds the whole 65536-entry key table: after a
     // failure nothing is left of either key. Throws Failure: an empty key divides by zero, a key
-    // over 32767 code-page bytes overflows.
+    // over 32767 code-page bytes overflows, a key of zero bytes alone is refused.
     void BuildKeyTable();
     // The memory that holds the key state, and whether the system keeps it from being swapped
     // out; for tests.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Document.h"
 
+#include "app/core/ShownName.h"
 #include "document/core/ChangedTest.h"
 
 void Document::Become(SavedFile file, SavedTextStore saved, LineBreak ending) {
@@ -16,6 +17,6 @@ bool Document::Changed(bool editedSinceMarked,
 
 QString Document::Caption(const QString& appTitle) const {
     // Qt reads "[*]" in a title as its modified mark; doubled, it shows as it stands in the path.
-    QString caption = appTitle + QStringLiteral(" - ") + file_.Path();
+    QString caption = appTitle + QStringLiteral(" - ") + ShownName(file_.Path());
     return caption.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
 }

@@ -2,6 +2,7 @@
 #include "FileInFolder.h"
 
 #include "app/core/Failure.h"
+#include "app/core/ShownName.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -100,7 +101,7 @@ FileInFolder::FileInFolder(const QString& path) : path_(path) {
                                "любой, и её создал другой пользователь. Такие ссылки YRN не "
                                "открывает и не записывает по ним: так другой пользователь мог "
                                "бы направить запись в ваш файл. Файл не изменён.")
-                    .arg(QFile::decodeName(target)));
+                    .arg(ShownName(QFile::decodeName(target))));
         if (link_.isEmpty())
             link_ = linkPath;
         const auto [folderPart, namePart] = SplitAtLastSlash(target);

@@ -2,6 +2,7 @@
 #include "OldContentCopy.h"
 
 #include "app/core/Failure.h"
+#include "app/core/ShownName.h"
 #include "document/core/ContentDigest.h"
 #include "document/core/FileCalls.h"
 #include "document/core/FileIdentity.h"
@@ -82,7 +83,7 @@ void CheckPathUp(int folder, const QString& cache) {
             throw CacheRefused(
                 cache, QStringLiteral("лежит в папке «%1», которую может изменить другой "
                                       "пользователь: он мог бы подменить папку для копий.")
-                           .arg(FolderPathOf(at.get(), cache)));
+                           .arg(ShownName(FolderPathOf(at.get(), cache))));
         UniqueFd up(::openat(at.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         struct stat upStat {};
         if (up.get() < 0 || ::fstat(up.get(), &upStat) != 0 ||

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SaveFailure.h"
 
+#include "app/core/ShownName.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -106,6 +108,6 @@ Failure NotRestoredFailure(const Failure& cause, const QString& backupPath) {
         detail += QStringLiteral("\n\n");
     detail += QStringLiteral("Прежнее содержимое файла вернуть не удалось. Его копия сохранена "
                              "в файле:\n") +
-              backupPath;
+              ShownName(backupPath);
     return Failure(cause.Number(), cause.Path(), detail);
 }

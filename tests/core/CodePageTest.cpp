@@ -106,25 +106,6 @@ TEST(CodePage, ToUtf8IsTheUtf8OfTheText) {
         EXPECT_EQ(CodePage::ToUtf8(bytes), CodePage::ToText(bytes).toUtf8());
 }
 
-TEST(CodePage, OnlyValidUtf8BeyondAsciiLooksLikeUtf8) {
-    struct Row {
-        const char* name;
-        QByteArray bytes;
-        bool utf8;
-    } rows[] = {
-        {"Russian in UTF-8", QStringLiteral("Привет, мир").toUtf8(), true},
-        {"an emoji in UTF-8", QStringLiteral("ok 😀").toUtf8(), true},
-        {"Russian in Windows-1251", CodePage::FromText(QStringLiteral("Привет, мир")), false},
-        {"Windows-1251 with ё and Ё", CodePage::FromText(QStringLiteral("ёлка Ёж")), false},
-        {"ASCII only", QByteArray("plain text\r\n"), false},
-        {"empty", QByteArray(), false},
-        {"UTF-8 cut in a character", QStringLiteral("мир").toUtf8().chopped(1), false},
-        {"every byte value", CodePage::FromText(AllCodePageCharacters()), false},
-    };
-    for (const Row& row : rows)
-        EXPECT_EQ(CodePage::LooksLikeUtf8(row.bytes), row.utf8) << row.name;
-}
-
 // The room a document is given for a file's UTF-8 is never short of it, and close to it.
 TEST(CodePage, TheUtf8LengthBoundHoldsForEveryByteAtEveryPlaceInAWord) {
     for (int b = 0; b < 256; ++b) {

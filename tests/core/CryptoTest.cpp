@@ -47,6 +47,12 @@ TEST_F(CryptoTest, KeyFilesAsTheTableBuildSeesThem) {
         {"several lines", "one\r\ntwo\r\nthree\r\n", "one", {}},
         {"starts with CR LF", "\r\nabc\r\n", {}, ErrorNumber::DivisionByZero},
         {"zero bytes", "", {}, ErrorNumber::InputPastEndOfFile},
+        {"a key of zero bytes alone",
+         QByteArray("\0\0\0\0\0\0\0\0\r\n", 10),
+         {},
+         ErrorNumber::ZeroKey},
+        {"one zero byte", QByteArray("\0", 1), {}, ErrorNumber::ZeroKey},
+        {"a zero byte beside others", QByteArray("\0k\0\r\n", 5), QByteArray("\0k\0", 3), {}},
         {"32767 bytes", QByteArray(32767, 'k'), QByteArray(32767, 'k'), {}},
         {"32768 bytes", QByteArray(32768, 'k'), {}, ErrorNumber::Overflow},
     };

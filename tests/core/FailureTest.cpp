@@ -42,6 +42,7 @@ TEST(FailureCatalogue, EveryNumberHasItsOwnDescription) {
         {ErrorNumber::ClipboardUnavailable, 521, "Не удаётся открыть буфер обмена"},
         {ErrorNumber::UnrepresentableCharacter, 1001,
          "Символ нельзя записать в кодировке Windows-1251"},
+        {ErrorNumber::ZeroKey, 1002, "Ключ не шифрует"},
         {ErrorNumber::Cancelled, 32755, "Выбрана отмена"},
     };
     std::set<QString> seen;

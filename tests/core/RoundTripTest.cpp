@@ -110,10 +110,10 @@ TEST(RoundTrip, AKeySavedAsTheDialogSavesItReadsBackAsItsFirstLine) {
     });
     EXPECT_EQ(failures, 0);
     // Through the key file on the disk and the table build, for the keys the dialog saves: those
-    // whose first line is not empty.
+    // whose first line is neither empty nor zero bytes alone.
     ForEachText(4, [&](const QString& key) {
         const QString firstLine = key.left(key.indexOf(u'\r'));
-        if (firstLine.isEmpty())
+        if (firstLine.count(QChar(0)) == firstLine.size())
             return;
         WriteTextFile(path, key, nullptr, NewFileAccess::OwnerOnly);
         crypto.BuildKeyTable();

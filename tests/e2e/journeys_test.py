@@ -5,6 +5,7 @@ each checks the files on disk byte for byte and the window captions."""
 import os
 import subprocess
 import sys
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
@@ -93,6 +94,26 @@ class Journeys(ProgramTest):
         self.wait_for_bytes(document, xor(b"text", b"NEW") + b"\r\n")
         self.quit()
 
+    def test_alt_with_a_letter_types_nothing(self):
+        self.write_key(b"key")
+        document = self.path("doc.txt")
+        window = self.start()
+        self.new_document(window, document)
+        alts = ["alt+f", "alt+Cyrillic_ef", "alt+shift+f", "alt+1", "alt+period"]
+        self.session.type("abc")
+        self.session.key(alts + ["d"])
+        self.session.key(["ctrl+s"])
+        self.wait_for_bytes(document, b"abcd\r\n")
+
+        self.session.menu(CIPHER, KEY)
+        dialog = self.session.wait_for_windows("Ключ")[0]
+        self.session.key(["End"] + alts + ["x"], dialog)
+        self.session.key(["Tab", "space"])  # to "Сохранить" and press it
+        self.wait_for_bytes(self.key_path, b"keyx\r\n")
+        self.session.key(["Escape"])
+        self.session.gone("Ключ")
+        self.quit(self.session.wait_for_windows("YRN - " + document)[0])
+
     def test_exit_with_unsaved_changes_asks_and_each_answer_is_kept(self):
         self.write_key(b"k")
         for answer, saved in ((["Tab", "Return"], b"\r\n"), (["Return"], b"changed\r\n")):
@@ -129,14 +150,17 @@ class Journeys(ProgramTest):
         self.session.key(["Tab", "Return"], question)
         self.assertEqual(self.process.wait(30), 0)
 
-    def test_the_about_box_closes_with_its_button_escape_and_return(self):
+    def test_the_about_box_ignores_escape_and_closes_with_its_button(self):
         self.write_key(b"k")
         window = self.start()
-        for keys in (["Escape"], ["space"], ["Return"]):  # "Ок" has the focus
+        for keys in (["space"], ["Return"]):  # "Ок" has the focus
             with self.subTest(keys[0]):
                 self.session.key(["F1"], window)
                 about = self.session.wait_for_windows("YRN о программе")[0]
                 self.assertEqual(self.session.size(about), (312, 137))
+                self.session.key(["Escape"], about)
+                time.sleep(0.5)
+                self.session.wait_for_windows("YRN о программе", timeout=1)
                 self.session.key(keys, about)
                 self.session.gone("YRN о программе")
         self.quit(window)  # given the focus back, as a window manager would

@@ -11,6 +11,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 from programtest import ProgramTest, read_bytes  # noqa: E402
+from xsession import XSession  # noqa: E402
 
 SCREENSHOTS = os.environ.get("YRN_SCREENSHOTS", "")
 DESKTOP_FILE = os.environ.get("YRN_DESKTOP_FILE", "")
@@ -115,7 +116,8 @@ class StartUp(ProgramTest):
         self.assertEqual(self.process.wait(30), 0)
         self.assertEqual(read_bytes(document), b"\r\n")
 
-    def test_without_a_key_file_the_window_shows_a_message_then_the_program_ends(self):
+    def refused_at_start(self):
+        """The main window, then a message over it; dismissed, the program ends with 1."""
         self.launch()
         # The main window and the message box both carry the caption "YRN".
         windows = self.session.wait_for_windows("YRN", count=2)
@@ -124,9 +126,17 @@ class StartUp(ProgramTest):
         message = min(windows, key=lambda w: self.session.size(w)[0])
         self.session.key(["Return"], message)
         self.assertEqual(self.process.wait(30), 1)
+
+    def test_without_a_key_file_the_window_shows_a_message_then_the_program_ends(self):
+        self.refused_at_start()
         # (A desktop's D-Bus may leave its hidden folder in the home, which is this folder.)
         visible = sorted(n for n in os.listdir(self.folder) if not n.startswith("."))
         self.assertEqual(visible, ["lib", "yrn"], "no key file is created")
+
+    def test_a_key_of_zero_bytes_alone_is_refused_at_start(self):
+        self.write_key(b"\0" * 8)
+        self.refused_at_start()
+        self.assertEqual(read_bytes(self.key_path), b"\0" * 8 + b"\r\n")
 
 
 class CommandLine(ProgramTest):
@@ -211,10 +221,18 @@ class CommandLine(ProgramTest):
 class UnderAWindowManager(ProgramTest):
     """The windows as a window manager frames them: a title bar above, a thinner edge below."""
 
+    # The screen's size in pixels, and the environment the program runs in.
+    screen = None
+    scaled = {}
+
     def setUp(self):
         if not shutil.which("openbox"):
             self.skipTest("no window manager to frame the windows (apt install openbox)")
         super().setUp()
+        if self.screen:
+            self.session.close()
+            self.session = XSession(*self.screen)
+        self.session.env = dict(self.session.env, **self.scaled)
         self.manager = subprocess.Popen(["openbox", "--sm-disable"], env=self.session.env,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         check = self.session.x.intern_atom("_NET_SUPPORTING_WM_CHECK")
@@ -236,20 +254,25 @@ class UnderAWindowManager(ProgramTest):
         return self.session.x.create_resource_object(
             "window", int(self.session.wait_for(search, f"window '{caption}'")))
 
-    def frame_offset(self, window):
-        """How far the frame's centre is from the screen's, once the frame is there."""
+    def frame(self, window):
+        """The frame's left, top, right and bottom on the screen, once the frame is there."""
         extents = self.session.x.intern_atom("_NET_FRAME_EXTENTS")
-        root = self.session.x.screen().root
         prop = window.get_full_property(extents, 0)
         if not prop:
             return None
         left, right, top, bottom = prop.value
-        at = root.translate_coords(window, 0, 0)
+        at = self.session.x.screen().root.translate_coords(window, 0, 0)
         size = window.get_geometry()
-        screen = root.get_geometry()
-        x = at.x - left + (left + size.width + right) / 2 - screen.width / 2
-        y = at.y - top + (top + size.height + bottom) / 2 - screen.height / 2
-        return x, y
+        return (at.x - left, at.y - top, at.x + size.width + right, at.y + size.height + bottom)
+
+    def frame_offset(self, window):
+        """How far the frame's centre is from the screen's, once the frame is there."""
+        frame = self.frame(window)
+        if not frame:
+            return None
+        screen = self.session.x.screen().root.get_geometry()
+        return ((frame[0] + frame[2]) / 2 - screen.width / 2,
+                (frame[1] + frame[3]) / 2 - screen.height / 2)
 
     def assert_frame_centred(self, window, what):
         # The program moves a window once the manager has framed it.
@@ -262,19 +285,42 @@ class UnderAWindowManager(ProgramTest):
             time.sleep(0.05)
         self.fail(f"the frame of {what} is off the screen's centre by {offset}")
 
+    def assert_main_window_placed(self, window):
+        self.assert_frame_centred(window, "the main window")
+
     def test_the_main_window_and_the_dialogs_have_their_frames_centred(self):
         self.write_key(b"secret")
         self.launch()
         window = self.client("YRN")
-        self.assert_frame_centred(window, "the main window")
+        self.assert_main_window_placed(window)
         self.session.key(["F1"], window)
         about = self.client("YRN о программе")
         self.assert_frame_centred(about, "the About box")
-        self.session.key(["Escape"], about)
+        self.session.key(["space"], about)  # "Ок" has the focus
         # Шифр → Ключ: before a document only Файл, Шифр and Справка can be chosen, and of
         # Шифр's items only Ключ.
         self.session.key(["alt", "Right", "Down", "Return"], window)
         self.assert_frame_centred(self.client("Ключ"), "the key dialog")
+
+
+class AtScaleTwo(UnderAWindowManager):
+    """A 1600 x 1200 screen at scale 2 holds 800 x 600 of the program's pixels: less than the main
+    window's client area and menu bar."""
+    screen = (1600, 1200)
+    scaled = {"QT_SCALE_FACTOR": "2"}
+
+    def assert_main_window_placed(self, window):
+        """Made smaller to fit: its frame inside the screen, the title bar on it."""
+        root = self.session.x.screen().root.get_geometry()
+        deadline = time.monotonic() + 10
+        frame = None
+        while time.monotonic() < deadline:
+            frame = self.frame(window)
+            if frame and frame[0] >= 0 and frame[1] >= 0 and frame[2] <= root.width and \
+                    frame[3] <= root.height:
+                return
+            time.sleep(0.05)
+        self.fail(f"the main window's frame at {frame} is not inside {root.width} x {root.height}")
 
 
 if __name__ == "__main__":

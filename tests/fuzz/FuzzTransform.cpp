@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The transform for any key file and text: twice is the identity within the limits, and the
-// right failure beyond them (empty key, key or text too long, input past the end of the file).
+// right failure beyond them (empty key, key of zero bytes alone, key or text too long, input past
+// the end of the file).
 #include "app/core/CodePage.h"
 #include "app/core/Failure.h"
 #include "cipher/core/mdlCrypto.h"
@@ -36,7 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         expected = ErrorNumber::InputPastEndOfFile;
     else if (keyLength == 0)
         expected = ErrorNumber::DivisionByZero;
-    else if (keyLength > 32767 || textBytes.size() > 32767)
+    else if (keyLength > 32767)
+        expected = ErrorNumber::Overflow;
+    else if (keyFile.left(keyLength).count('\0') == keyLength)
+        expected = ErrorNumber::ZeroKey;
+    else if (textBytes.size() > 32767)
         expected = ErrorNumber::Overflow;
     else
         shouldFail = false;

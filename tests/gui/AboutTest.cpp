@@ -53,7 +53,7 @@ TEST_F(AboutBox, EmptyRecordTextsLeaveThePrefixAlone) {
     EXPECT_EQ(Named<QLabel>(box, "lblVersion")->text(), QStringLiteral("Версия: 2.10.0"));
 }
 
-TEST_F(AboutBox, OneBoxAtATimeAndOkEscapeAndReturnCloseIt) {
+TEST_F(AboutBox, OneBoxAtATimeOkClosesItAndEscapeDoesNothing) {
     Menu("menuAbout")->trigger();
     frmAbout* first = Boxes().value(0);
     ASSERT_NE(first, nullptr);
@@ -65,19 +65,29 @@ TEST_F(AboutBox, OneBoxAtATimeAndOkEscapeAndReturnCloseIt) {
         << "shown again, not loaded again";
     EXPECT_FALSE(first->isModal());
 
-    // Each way of closing it, then the box is made afresh by the menu item.
-    const std::function<void(frmAbout*)> closers[] = {
-        [](frmAbout* box) { Named<QPushButton>(box, "kmdOk")->click(); },
-        [](frmAbout* box) { QTest::keyClick(Named<QPushButton>(box, "kmdOk"), Qt::Key_Escape); },
-        [](frmAbout* box) { QTest::keyClick(Named<QPushButton>(box, "kmdOk"), Qt::Key_Return); },
-        [](frmAbout* box) { QTest::keyClick(Named<QLabel>(box, "lblName"), Qt::Key_Enter); },
+    // Esc, on the focused button or on the box, leaves it open.
+    QApplication::setActiveWindow(first);
+    Named<QPushButton>(first, "kmdOk")->setFocus();
+    QTest::keyClick(Named<QPushButton>(first, "kmdOk"), Qt::Key_Escape);
+    QTest::keyClick(first, Qt::Key_Escape);
+    Settle();
+    ASSERT_EQ(Boxes().size(), 1);
+    EXPECT_EQ(Boxes().first(), first);
+
+    // Each way of pressing "Ок", then the box is made afresh by the menu item.
+    const std::function<void(QPushButton*)> presses[] = {
+        [](QPushButton* ok) { ok->click(); },
+        [](QPushButton* ok) { QTest::keyClick(ok, Qt::Key_Space); },
+        [](QPushButton* ok) { QTest::keyClick(ok, Qt::Key_Return); },
+        [](QPushButton* ok) { QTest::keyClick(ok, Qt::Key_Enter); },
     };
-    for (const auto& close : closers) {
+    for (const auto& press : presses) {
         ASSERT_EQ(Boxes().size(), 1);
         frmAbout* box = Boxes().first();
         QApplication::setActiveWindow(box);
-        Named<QPushButton>(box, "kmdOk")->setFocus();
-        close(box);
+        auto* ok = Named<QPushButton>(box, "kmdOk");
+        ok->setFocus();
+        press(ok);
         Settle();
         EXPECT_TRUE(Boxes().isEmpty());
         EXPECT_TRUE(window->isVisible()) << "only the box closes";

@@ -592,3 +592,40 @@ TEST_F(FileCommands, AFileThatLooksLikeUtf8OpensOnlyAfterAsking) {
     EXPECT_EQ(MessageCount(), before);
     EXPECT_EQ(Editor().Text(), QStringLiteral("мой текст"));
 }
+
+TEST_F(FileCommands, ANameIsShownWithItsControlsVisibleInTheCaptionAndTheMessages) {
+    const QString name = Path(QStringLiteral("счёт\u202Etxt.exe\nОшибка 53: ложная строка"));
+    const QString shown = Path(QStringLiteral("счёт<U+202E>txt.exe␊Ошибка 53: ложная строка"));
+    WriteFileBytes(name, QStringLiteral("Привет из UTF-8\n").toUtf8());
+    services.MsgBoxAnswers.push_back(MsgBoxAnswer::Yes);
+    OpenDocument(name);
+    ASSERT_EQ(MessageCount(), 1u);
+    EXPECT_TRUE(LastMessage().Prompt.contains(QStringLiteral("«%1»").arg(shown)))
+        << LastMessage().Prompt.toStdString();
+    EXPECT_EQ(DocumentPath(), name) << "the file itself is the one named";
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("YRN - ") + shown);
+
+    // A failure names the file so too.
+    QFile::remove(name);
+    OpenDocument(name);
+    ASSERT_EQ(MessageCount(), 2u);
+    EXPECT_TRUE(LastMessage().Prompt.endsWith(shown)) << LastMessage().Prompt.toStdString();
+    EXPECT_FALSE(LastMessage().Prompt.contains(QStringLiteral("\nОшибка 53: ложная")));
+}
+
+TEST_F(FileCommands, TheProgramsOwnCiphertextOpensWithoutAQuestionWhereItIsValidUtf8) {
+    // With the key " k", "привет" encrypts to bytes that are valid UTF-8.
+    WriteFileBytes(services.KeyPath(), " k\r\n");
+    const QString path = Path("secret.txt");
+    TypedDocument(path, QStringLiteral("привет"));
+    Menu("menuCrypt")->trigger();
+    Menu("menuSave")->trigger();
+    ASSERT_EQ(ReadFileBytes(path), QByteArray("\xCF\x9B\xC8\x89\xC5\x99\r\n"));
+
+    const size_t before = MessageCount();
+    OpenDocument(path);
+    EXPECT_EQ(MessageCount(), before);
+    EXPECT_EQ(DocumentPath(), path);
+    Menu("menuCrypt")->trigger();
+    EXPECT_EQ(Editor().Text(), QStringLiteral("привет"));
+}

@@ -181,6 +181,9 @@ TEST_F(KeyDialog, AKeyThatTheTransformWouldRefuseIsNotSaved) {
         {"32768 bytes before a second line",
          QString(32768, QLatin1Char('k')) + QStringLiteral("\r\nx"),
          QStringLiteral("Ошибка 6: Переполнение\n\nКлюч длиннее 32\u00A0767 байт.")},
+        {"zero bytes alone", QString(8, QChar(0)) + QStringLiteral("\r\nsecond line"),
+         QStringLiteral("Ошибка 1002: Ключ не шифрует\n\nВсе байты ключа нулевые")},
+        {"a zero byte beside others", QStringLiteral("k") + QChar(0), {}},
         {"32767 bytes", QString(32767, QLatin1Char('k')), {}},
     };
     frmKey* dialog = Open();

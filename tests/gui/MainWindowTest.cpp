@@ -4,13 +4,16 @@
 #include "app/core/FileTypes.h"
 #include "app/core/Utf8Compare.h"
 #include "app/services/CentreOnScreen.h"
+#include "cipher/frmKey.h"
 #include "document/core/TextFile.h"
 #include "support/AsNobody.h"
 #include "support/FailingAllocations.h"
 
+#include <QKeyEvent>
 #include <QMargins>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QScreen>
@@ -252,6 +255,56 @@ TEST(StartUp, BeforeTheEditorIsMadeNothingNeedsMemoryForIt) {
     EXPECT_EQ(services.Messages.size(), 1u);
 }
 
+// A frame larger than the free area stays inside it (800 x 600 is a 1600 x 1200 screen at
+// scale 2): a sizeable window shrinks to fit, a fixed one keeps its size with its title bar on
+// the screen.
+TEST(CentreOnScreen, AFrameTooLargeForTheScreenStaysOnIt) {
+    struct Row {
+        const char* name;
+        QRect area;
+        QSize size;
+        QMargins frame;
+        Sizing sizing;
+        QRect client;
+    } rows[] = {
+        {"too tall",
+         {0, 0, 800, 600},
+         {800, 623},
+         {1, 20, 1, 5},
+         Sizing::Sizeable,
+         {1, 20, 798, 575}},
+        {"too tall, below a panel",
+         {0, 32, 800, 568},
+         {800, 623},
+         {1, 20, 1, 5},
+         Sizing::Sizeable,
+         {1, 52, 798, 543}},
+        {"too wide only",
+         {0, 0, 640, 1024},
+         {800, 623},
+         {1, 20, 1, 5},
+         Sizing::Sizeable,
+         {1, 208, 638, 623}},
+        {"fixed, too large",
+         {0, 32, 300, 100},
+         {312, 137},
+         {1, 20, 1, 1},
+         Sizing::Fixed,
+         {1, 52, 312, 137}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QRect client = CentredClientArea(row.area, row.size, row.frame, row.sizing);
+        EXPECT_EQ(client, row.client);
+        const QRect frame = client.marginsAdded(row.frame);
+        EXPECT_GE(frame.left(), row.area.left());
+        EXPECT_GE(frame.top(), row.area.top()) << "the title bar is on the screen";
+        if (row.sizing == Sizing::Sizeable) {
+            EXPECT_TRUE(row.area.contains(frame));
+        }
+    }
+}
+
 // The frame is what is centred: a title bar above and a thinner edge below put the client area
 // below the middle, by half their difference.
 TEST(CentreOnScreen, TheFrameIsCentredNotTheClientArea) {
@@ -269,8 +322,9 @@ TEST(CentreOnScreen, TheFrameIsCentredNotTheClientArea) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const QRect client = CentredClientArea(row.area, row.size, row.frame);
+        const QRect client = CentredClientArea(row.area, row.size, row.frame, Sizing::Fixed);
         EXPECT_EQ(client, row.client);
+        EXPECT_EQ(CentredClientArea(row.area, row.size, row.frame, Sizing::Sizeable), client);
         const QRect frame = client.marginsAdded(row.frame);
         EXPECT_LE(std::abs(frame.center().y() - row.area.center().y()), 1);
         EXPECT_LE(std::abs(frame.center().x() - row.area.center().x()), 1);
@@ -318,6 +372,46 @@ TEST_F(MainWindow, MenuShortcutsWinOverTheEditorsOwnKeys) {
     Editor().SetSelStart(3);
     QTest::keyClick(&Editor(), Qt::Key_Return);
     EXPECT_EQ(Editor().Text(), QStringLiteral("ABC\r\n"));
+}
+
+TEST_F(MainWindow, AltWithALetterTypesNothingInTheEditorOrTheKeyDialog) {
+    TypedDocument(Path("doc.txt"), QStringLiteral("line"));
+    Menu("menuKey")->trigger();
+    const auto keyBox = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<frmKey*>(w); dialog && dialog->isVisible())
+                return Named<TextBox>(dialog, "txtKey");
+        return static_cast<TextBox*>(nullptr);
+    };
+    ASSERT_NE(keyBox(), nullptr);
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* text;
+    } presses[] = {
+        {Qt::Key_F, Qt::AltModifier, "f"},
+        {Qt::Key_F, Qt::AltModifier | Qt::ShiftModifier, "F"},
+        {static_cast<Qt::Key>(u'Ф'), Qt::AltModifier, "ф"},
+        {Qt::Key_1, Qt::AltModifier, "1"},
+        {Qt::Key_Period, Qt::AltModifier, "."},
+    };
+    for (TextBox* box : {keyBox(), &Editor()}) {
+        const QString before = box->Text();
+        box->SetSelStart(int(before.size()));
+        for (const auto& press : presses) {
+            QKeyEvent event(QEvent::KeyPress, press.key, press.modifiers,
+                            QString::fromUtf8(press.text));
+            QApplication::sendEvent(box, &event);
+        }
+        EXPECT_EQ(box->Text(), before) << box->objectName().toStdString();
+        // Without Alt the same keys type.
+        QKeyEvent plain(QEvent::KeyPress, static_cast<Qt::Key>(u'Ф'), Qt::NoModifier,
+                        QStringLiteral("ф"));
+        QApplication::sendEvent(box, &plain);
+        EXPECT_EQ(box->Text(), before + QStringLiteral("ф"));
+        if (box == keyBox())
+            Named<QPushButton>(box->window(), "cmdCancel")->click();
+    }
 }
 
 TEST_F(MainWindow, TheEditorCoversTheClientAreaAtEverySize) {

@@ -20,7 +20,9 @@ void QuietHandler(QtMsgType type, const QMessageLogContext& context, const QStri
 
 int main(int argc, char** argv) {
     standardHandler = qInstallMessageHandler(QuietHandler);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A screen of a desktop's size: the offscreen platform's own, 800 x 600, holds less than
+    // the main window, which would be made smaller to fit.
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" YRN_OFFSCREEN_CONFIG);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
