@@ -35,6 +35,18 @@ class InterruptedSave : public MainWindowFixture {
     Found Kind(const QByteArray& file) const {
         return file == OldFile() ? Found::Old : file == NewFile() ? Found::New : Found::Torn;
     }
+    // The document with a second name, so that a save writes into it, and a save of it killed at
+    // the first step after which the file is torn.
+    void TearTheDocument() {
+        WriteFileBytes(Doc(), OldFile());
+        ASSERT_EQ(::link(QFile::encodeName(Doc()).constData(),
+                         QFile::encodeName(Path("other-name.txt")).constData()),
+                  0);
+        for (int step = 1; Kind(ReadFileBytes(Doc())) != Found::Torn; ++step) {
+            WriteFileBytes(Doc(), OldFile());
+            ASSERT_EQ(SaveInChild(Doc(), newText, step), ChildEnd::Killed);
+        }
+    }
     // Opens the file with a scripted answer ready for the question of an interrupted save;
     // whether the question came.
     bool OpenAnswering(const QString& path, int answer) {
@@ -130,15 +142,7 @@ TEST_F(InterruptedSave, AKillAtAnyStepOfAReplacingSaveLeavesOneWholeFile) {
 }
 
 TEST_F(InterruptedSave, SavingOverATornFileAsksFirst) {
-    WriteFileBytes(Doc(), OldFile());
-    ASSERT_EQ(::link(QFile::encodeName(Doc()).constData(),
-                     QFile::encodeName(Path("other-name.txt")).constData()),
-              0);
-    // Killed at the first step after which the file is torn.
-    for (int step = 1; Kind(ReadFileBytes(Doc())) != Found::Torn; ++step) {
-        WriteFileBytes(Doc(), OldFile());
-        ASSERT_EQ(SaveInChild(Doc(), newText, step), ChildEnd::Killed);
-    }
+    TearTheDocument();
     const QByteArray torn = ReadFileBytes(Doc());
     // The copies of the saves killed before the file was written over, and the one that matters.
     ASSERT_GT(Leftovers().size(), 1);
@@ -231,14 +235,7 @@ class EarlierContent : public InterruptedSave {
   protected:
     void SetUp() override {
         InterruptedSave::SetUp();
-        WriteFileBytes(Doc(), OldFile());
-        ASSERT_EQ(::link(QFile::encodeName(Doc()).constData(),
-                         QFile::encodeName(Path("other-name.txt")).constData()),
-                  0);
-        for (int step = 1; Kind(ReadFileBytes(Doc())) != Found::Torn; ++step) {
-            WriteFileBytes(Doc(), OldFile());
-            ASSERT_EQ(SaveInChild(Doc(), newText, step), ChildEnd::Killed);
-        }
+        TearTheDocument();
     }
     const QString EarlierTitle = QStringLiteral("Копия прежнего содержимого");
 };

@@ -15,14 +15,26 @@ int Refused() {
     return -1;
 }
 
-int Forward(const char* name, int folder, const char* path, int flags, mode_t mode) {
-    static const auto real = reinterpret_cast<OpenAt>(::dlsym(RTLD_NEXT, name));
+template <const char* Name> int Forward(int folder, const char* path, int flags, mode_t mode) {
+    static const auto real = reinterpret_cast<OpenAt>(::dlsym(RTLD_NEXT, Name));
     return real(folder, path, flags, mode);
 }
 
 mode_t ModeOf(int flags, va_list args) {
     return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? mode_t(va_arg(args, int)) : 0;
 }
+
+// Both names of the call, each forwarded to its own.
+template <const char* Name> int OpenAtRefusingUnnamed(int folder, const char* path, int flags,
+                                                      va_list args) {
+    const mode_t mode = ModeOf(flags, args);
+    if ((flags & O_TMPFILE) == O_TMPFILE)
+        return Refused();
+    return Forward<Name>(folder, path, flags, mode);
+}
+
+constexpr char OpenAtName[] = "openat";
+constexpr char OpenAt64Name[] = "openat64";
 
 } // namespace
 
@@ -31,20 +43,16 @@ extern "C" {
 int openat(int folder, const char* path, int flags, ...) {
     va_list args;
     va_start(args, flags);
-    const mode_t mode = ModeOf(flags, args);
+    const int fd = OpenAtRefusingUnnamed<OpenAtName>(folder, path, flags, args);
     va_end(args);
-    if ((flags & O_TMPFILE) == O_TMPFILE)
-        return Refused();
-    return Forward("openat", folder, path, flags, mode);
+    return fd;
 }
 
 int openat64(int folder, const char* path, int flags, ...) {
     va_list args;
     va_start(args, flags);
-    const mode_t mode = ModeOf(flags, args);
+    const int fd = OpenAtRefusingUnnamed<OpenAt64Name>(folder, path, flags, args);
     va_end(args);
-    if ((flags & O_TMPFILE) == O_TMPFILE)
-        return Refused();
-    return Forward("openat64", folder, path, flags, mode);
+    return fd;
 }
 }
