@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <new>
 #include <optional>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -77,6 +78,12 @@ FileStamp WriteInPlace(const FileInFolder& target, QByteArrayView bytes, BusyInd
         throw SaveFailure(errno, FileStep::OpenWrite, path);
     if (!S_ISREG(old.st_mode))
         throw Failure(ErrorNumber::NotARegularFile, path);
+    // Two saves in place of one file at once would each copy what the other is writing.
+    if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0)
+        throw Failure(ErrorNumber::PathFileAccess, path,
+                      QStringLiteral("Этот файл сейчас занят: его сохраняет другая программа YRN "
+                                     "или держит другая программа. Файл не изменён; сохраните "
+                                     "его снова, когда она закончит."));
     BusyScope scope(busy);
     std::optional<OldContentCopy> made;
     if (!carried)

@@ -3,6 +3,7 @@
 // when the copy's save tore it. Whatever else became of the file (written by another program,
 // replaced, deleted, a new file born in its freed inode), the copy is never taken for its old
 // content; copies that are of no use go, and what is not the user's is left alone.
+#include "app/core/CodePage.h"
 #include "document/core/ContentDigest.h"
 #include "document/core/CopyFormat.h"
 #include "document/core/FileIdentity.h"
@@ -22,6 +23,7 @@
 #include <cstdlib>
 #include <functional>
 #include <limits>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -324,4 +326,59 @@ TEST(CopiesOfFile, TheOldContentBecomesADocumentByTheOneRuleOfTheLimit) {
                 << "a text one byte over the limit is refused, as a file of it would be";
         }
     }
+}
+
+TEST(CopiesOfFile, TwoWindowsOnOneTornFile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("doc.txt"));
+    TearFile(path);
+    // Both take the old content; the first to save makes the file whole.
+    SavedFile first(path);
+    SavedFile second(path);
+    for (SavedFile* file : {&first, &second}) {
+        SavedFile::Look look = file->LookUp();
+        ASSERT_EQ(look.Torn().size(), 1u);
+        file->TakeCopy(look.Torn()[0]);
+        file->ReadDocument(look, nullptr);
+    }
+    const EncodedText old = EncodeText(CodePage::ToText(OldFile.chopped(2)), LineBreak::CrLf);
+    {
+        SavedFile::Look look = first.LookUp();
+        EXPECT_TRUE(look.TornNotTakenBy(first).empty());
+        first.Write(look, old, nullptr, NewFileAccess::Default);
+    }
+    EXPECT_TRUE(ReadFileBytes(path) == OldFile);
+    EXPECT_TRUE(CopiesOf(path).isEmpty());
+    // The second finds no copy any more, and the file written since by another: it is told so
+    // (the stamp), not of an interrupted save.
+    SavedFile::Look look = second.LookUp();
+    EXPECT_TRUE(look.TornNotTakenBy(second).empty());
+    EXPECT_TRUE(look.ChangedSince(second.Stamp()));
+    const EncodedText mine = EncodeText(u"the second's text", LineBreak::CrLf);
+    second.Write(look, mine, nullptr, NewFileAccess::Default);
+    EXPECT_EQ(ReadFileBytes(path), QByteArray("the second's text\r\n"));
+    EXPECT_TRUE(CopiesOf(path).isEmpty());
+}
+
+TEST(CopiesOfFile, ASaveInPlaceWhileAnotherRunsIsRefused) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("doc.txt"));
+    WriteFileBytes(path, "old\r\n");
+    ASSERT_EQ(::link(Native(path).constData(), Native(path + QStringLiteral(".2")).constData()),
+              0);
+    // The other save holds the file while it writes.
+    QFile other(path);
+    ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+    ASSERT_EQ(::flock(other.handle(), LOCK_EX), 0);
+    try {
+        WriteTextFile(path, u"new", nullptr);
+        ADD_FAILURE() << "saved";
+    } catch (const Failure& failure) {
+        EXPECT_TRUE(failure.Detail().contains(QStringLiteral("Файл не изменён")));
+    }
+    EXPECT_EQ(ReadFileBytes(path), QByteArray("old\r\n"));
+    EXPECT_TRUE(CopiesOf(path).isEmpty());
+    ::flock(other.handle(), LOCK_UN);
+    WriteTextFile(path, u"new", nullptr);
+    EXPECT_EQ(ReadFileBytes(path), QByteArray("new\r\n"));
 }
