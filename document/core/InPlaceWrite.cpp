@@ -96,15 +96,15 @@ FileStamp WriteInPlace(const FileInFolder& target, QByteArrayView bytes, BusyInd
     try {
         Overwrite(file.get(), bytes, path);
     } catch (...) {
-        struct stat now {};
-        const bool restored =
-            Restore(file.get(), copy, old, path, restoreBuffer) && ::fstat(file.get(), &now) == 0;
+        const bool restored = Restore(file.get(), copy, old, path, restoreBuffer);
         // Kept before anything else can fail: it holds the only whole copy of the old content.
         if (!restored)
             copy.Keep();
+        struct stat now {};
+        const FileStamp stamp = ::fstat(file.get(), &now) == 0 ? StampOf(now) : FileStamp();
         if (restored)
-            throw RestoredFailure(CurrentFailure(path), StampOf(now));
-        throw NotRestoredFailure(CurrentFailure(path), copy.Path());
+            throw RestoredFailure(CurrentFailure(path), stamp);
+        throw NotRestoredFailure(CurrentFailure(path), copy.Path(), stamp);
     }
     // The new content is on the disk: the copy made for it is not needed any more. Should it
     // stay, the next look at the file finds that it holds what the copy's save wrote, and

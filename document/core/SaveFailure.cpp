@@ -102,12 +102,21 @@ Failure BackupFailure(int error, const QString& folder) {
         .WithSystemReason(error);
 }
 
-Failure NotRestoredFailure(const Failure& cause, const QString& backupPath) {
+namespace {
+
+QString NotRestoredDetail(const Failure& cause, const QString& backupPath) {
     QString detail = cause.Detail();
     if (!detail.isEmpty())
         detail += QStringLiteral("\n\n");
-    detail += QStringLiteral("Прежнее содержимое файла вернуть не удалось. Его копия сохранена "
-                             "в файле:\n") +
-              ShownName(backupPath);
-    return Failure(cause.Number(), cause.Path(), detail);
+    return detail +
+           QStringLiteral("Прежнее содержимое файла вернуть не удалось. Его копия сохранена "
+                          "в файле:\n") +
+           ShownName(backupPath);
 }
+
+} // namespace
+
+NotRestoredFailure::NotRestoredFailure(const Failure& cause, const QString& backupPath,
+                                       const FileStamp& stamp)
+    : Failure(cause.Number(), cause.Path(), NotRestoredDetail(cause, backupPath)),
+      stamp_(stamp) {}

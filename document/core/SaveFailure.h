@@ -17,8 +17,16 @@ Failure SaveFailure(int error, FileStep step, const QString& path);
 Failure BackupFailure(int error, const QString& folder);
 
 // A failure that struck after the file was partly written over, when its old content could not
-// be put back either: the message says where the copy of the old content is.
-Failure NotRestoredFailure(const Failure& cause, const QString& backupPath);
+// be put back either: the message says where the copy of the old content is. It carries the
+// file's stamp as it is now: its change is this program's own, not another's.
+class NotRestoredFailure final : public Failure {
+  public:
+    NotRestoredFailure(const Failure& cause, const QString& backupPath, const FileStamp& stamp);
+    const FileStamp& Stamp() const { return stamp_; }
+
+  private:
+    FileStamp stamp_;
+};
 
 // A failure of a save in place after which the old content was put back: the file is as it was,
 // its modification time too, but for its change time, which no program can put back. It carries

@@ -85,6 +85,10 @@ void SavedFile::Write(Look& look, const EncodedText& encoded, BusyIndicator* bus
         // The file is as it was, but for a change time that would look like another program's.
         stamp_ = failure.Stamp();
         throw;
+    } catch (const NotRestoredFailure& failure) {
+        // The file is torn by this save, not changed by another program; its copy stays.
+        stamp_ = failure.Stamp();
+        throw;
     }
     // The file is whole: the copies the text came from or the write went over are not needed.
     if (carried)

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QPushButton>
 
+#include <algorithm>
 #include <unistd.h>
 
 namespace {
@@ -326,4 +327,67 @@ TEST_F(InterruptedSave, AKeySaveWhoseOldKeyWasPutBackAsksNothingAboutAnotherProg
     EXPECT_EQ(ReadFileBytes(key), QByteArray("a new key\r\n"));
     Named<QPushButton>(dialog, "cmdCancel")->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(EarlierContent, TheSaveOfTheOldContentFailingAtEachStepKeepsItsCopy) {
+    struct Row {
+        FileStep step;
+        int nth;
+        bool restoreFails;
+        bool written; // the write reached the file: the old content is put back from the copy
+    } rows[] = {
+        {FileStep::BackupRecord, 1, false, false},
+        {FileStep::Write, 1, false, true},
+        {FileStep::Write, 2, false, true},
+        {FileStep::Flush, 1, false, true},
+        {FileStep::Write, 2, true, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(int(row.step)) + " #" + std::to_string(row.nth) +
+                     (row.restoreFails ? ", not put back" : ""));
+        if (Leftovers().isEmpty()) {
+            QFile::remove(Path("other-name.txt"));
+            TearTheDocument();
+        }
+        const QByteArray torn = ReadFileBytes(Doc());
+        const QStringList copies = Leftovers();
+        services.MsgBoxAnswers.push_back(MsgBoxAnswer::Yes);
+        OpenDocument(Doc());
+        ASSERT_EQ(LastMessage().Title, QStringLiteral("Сохранение прервано"));
+        const QString shown = Editor().Text();
+        int reached = 0;
+        SetFileFaultHook(
+            [&](FileStep step, const QString&) {
+                return (step == row.step && ++reached == row.nth) ||
+                       (row.restoreFails && step == FileStep::Restore);
+            },
+            ENOSPC);
+        const size_t before = MessageCount();
+        Menu("menuSave")->trigger();
+        SetFileFaultHook({});
+        EXPECT_EQ(MessageCount(), before + 1) << "one message tells of the failure";
+        EXPECT_EQ(Editor().Text(), shown);
+        EXPECT_TRUE(window->TextChanged());
+        const QByteArray now = ReadFileBytes(Doc());
+        if (!row.written) {
+            EXPECT_TRUE(now == torn) << "nothing written";
+        } else if (!row.restoreFails) {
+            EXPECT_TRUE(now == OldFile()) << "the copy's old content put back";
+        }
+        if (row.restoreFails) {
+            EXPECT_TRUE(std::any_of(copies.begin(), copies.end(),
+                                    [&](const QString& copy) {
+                                        return LastMessage().Prompt.contains(copy);
+                                    }))
+                << "the message names the copy that holds the old content";
+        }
+        // The copy is the one the text came from, whatever the failure left: the next Save
+        // makes the file whole and removes it, asking nothing.
+        EXPECT_EQ(Leftovers(), copies);
+        const size_t asked = MessageCount();
+        Menu("menuSave")->trigger();
+        EXPECT_EQ(MessageCount(), asked);
+        EXPECT_TRUE(ReadFileBytes(Doc()) == OldFile());
+        EXPECT_EQ(Leftovers(), QStringList());
+    }
 }
