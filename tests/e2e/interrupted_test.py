@@ -13,6 +13,7 @@ from programtest import ProgramTest, read_bytes  # noqa: E402
 
 SAVE_CHILD = os.environ.get("YRN_SAVE_CHILD", "")
 YES = ["Return"]
+EARLIER = "Копия прежнего содержимого"
 OLD = "Старая строка документа\r\n".encode("cp1251") * 60000
 NEW = "Новая\r\n".encode("cp1251") * 150000
 
@@ -80,6 +81,48 @@ class InterruptedSaveInPlace(ProgramTest):
         self.assertGreater(whole, 0)
         print(f"\nsave in place killed at each of {step - 1} steps: {torn} torn files, each "
               f"offered its old content; {whole} whole ones opened without a question")
+
+    def tear(self):
+        """A save killed at the first step after which the file is torn."""
+        step = 1
+        while self.killed_at(step) and read_bytes(self.document) in (OLD + b"\r\n",):
+            step += 1
+        self.assertNotIn(read_bytes(self.document), (OLD + b"\r\n", NEW + b"\r\n"))
+
+    def open_path(self, path):
+        window = self.start()
+        self.session.key(["ctrl+o"], window)
+        self.session.choose_file("Открыть", path)
+        self.session.wait_for(
+            lambda: any(name in (EARLIER, "Сохранение прервано", "YRN - " + path)
+                        for _, name in self.session.windows()), "a question or the file")
+        return [name for _, name in self.session.windows() if name in (EARLIER,
+                                                                        "Сохранение прервано")]
+
+    @unittest.skipUnless(SAVE_CHILD, "YRN_SAVE_CHILD names no save to kill")
+    def test_a_new_file_in_the_torn_files_freed_inode_is_not_offered_its_content(self):
+        self.tear()
+        copies = self.copies()
+        torn_inode = os.stat(self.document).st_ino
+        os.remove(self.path("other-name.txt"))
+        os.remove(self.document)
+        # The file system hands the freed inode to the next new file.
+        report = self.path("report.txt")
+        with open(report, "wb") as f:
+            f.write("Отчёт\r\n".encode("cp1251"))
+        reused = os.stat(report).st_ino == torn_inode
+        self.assertEqual(self.open_path(report), [], "another file's content was offered")
+        self.assertEqual(read_bytes(report), "Отчёт\r\n".encode("cp1251"))
+        self.assertEqual(self.copies(), copies, "the other file's copy stays")
+        self.kill()
+        # The torn file's name made anew: an earlier content, which the default answer leaves.
+        os.rename(report, self.document)
+        self.assertEqual(self.open_path(self.document), [EARLIER])
+        self.session.key(["Return"])
+        self.session.wait_for_windows("YRN - " + self.document)
+        self.assertEqual(read_bytes(self.document), "Отчёт\r\n".encode("cp1251"))
+        self.assertEqual(self.copies(), copies, "the default answer leaves the copy")
+        print(f"\nthe new file got the freed inode: {reused}")
 
 
 if __name__ == "__main__":
