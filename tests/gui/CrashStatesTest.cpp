@@ -156,6 +156,9 @@ struct Row {
 } // namespace
 
 TEST_F(CrashStates, EveryStateOfASaveOpensAsTheOldOrNewContentOrOffersTheOldOne) {
+    if (!DiskModel::BirthTimesKept(Folder()))
+        GTEST_SKIP() << "this file system keeps no birth times, which tell a laid-out file from a "
+                        "new one in a freed inode: the crash states are not explored";
     const Row rows[] = {
         {"in place, shorter", &ShorterFile, true, "doc.txt", NewFileAccess::Default},
         {"in place, longer", &LongerFile, true, "doc.txt", NewFileAccess::Default},

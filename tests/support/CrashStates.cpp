@@ -45,9 +45,10 @@ void InstallIdentityHook() {
     SetFileIdentityHook([](const FileIdentity& real) {
         if (!real.BirthKnown)
             return real;
+        // Only the layout laid last is on the disk: the files of those before it are gone.
         const RealKey key{real.Device, real.Inode, real.BirthSeconds, real.BirthNanoseconds};
-        for (auto layout = Layouts().rbegin(); layout != Layouts().rend(); ++layout)
-            if (const auto found = (*layout)->find(key); found != (*layout)->end())
+        if (!Layouts().empty())
+            if (const auto found = Layouts().back()->find(key); found != Layouts().back()->end())
                 return found->second;
         return real;
     });
@@ -269,9 +270,20 @@ DiskModel::DiskModel(const QStringList& folders) : impl_(new Impl) {
 }
 
 DiskModel::~DiskModel() {
-    if (impl_->Installed)
-        Layouts().erase(std::find(Layouts().begin(), Layouts().end(), &impl_->LaidOut));
+    const auto at = std::find(Layouts().begin(), Layouts().end(), &impl_->LaidOut);
+    if (at != Layouts().end())
+        Layouts().erase(at);
     delete impl_;
+}
+
+bool DiskModel::BirthTimesKept(const QString& folder) {
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct statx st {};
+    const bool kept = fd >= 0 && ::statx(fd, "", AT_EMPTY_PATH, STATX_BTIME, &st) == 0 &&
+                      (st.stx_mask & STATX_BTIME);
+    if (fd >= 0)
+        ::close(fd);
+    return kept;
 }
 
 void DiskModel::Record(const std::function<void()>& run) {
@@ -444,9 +456,13 @@ std::vector<DiskState> DiskModel::PowerCutStates(int most) const {
 void DiskModel::LayOut(const DiskState& state) {
     if (!impl_->Installed) {
         InstallIdentityHook();
-        Layouts().push_back(&impl_->LaidOut);
         impl_->Installed = true;
     }
+    // This layout is the one on the disk now.
+    const auto at = std::find(Layouts().begin(), Layouts().end(), &impl_->LaidOut);
+    if (at != Layouts().end())
+        Layouts().erase(at);
+    Layouts().push_back(&impl_->LaidOut);
     impl_->LaidOut.clear();
     for (int i = 0; i < impl_->Folders.size(); ++i) {
         QDir folder(impl_->Folders[i]);

@@ -47,8 +47,11 @@ class DiskModel {
     std::vector<DiskState> PowerCutStates(int most) const;
 
     // Lays a state out into the watched folders, emptied first. The files get the identities
-    // they had when recorded, for as long as this lives or until the next layout.
+    // they had when recorded, until another model lays out a state or this one goes. A file
+    // the system made after the layout in a freed inode is told apart by its birth time, which
+    // the folder's file system must keep.
     void LayOut(const DiskState& state);
+    static bool BirthTimesKept(const QString& folder);
 
   private:
     struct Op;
