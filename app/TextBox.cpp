@@ -349,10 +349,16 @@ QByteArrayView TextBox::Utf8View() const {
 }
 
 qsizetype TextBox::TextLength() const {
-    return Units(SendScintilla(SCI_GETLENGTH));
+    // The index's start of the line after the last is the length: nothing is counted.
+    return SendScintilla(SCI_INDEXPOSITIONFROMLINE,
+                         static_cast<unsigned long>(SendScintilla(SCI_GETLINECOUNT)),
+                         SC_LINECHARACTERINDEX_UTF16);
 }
 
 long TextBox::BytePosition(qsizetype units) const {
+    // The end, and anything past it, is the byte length, however long the last line.
+    if (units >= TextLength())
+        return SendScintilla(SCI_GETLENGTH);
     const auto line = static_cast<unsigned long>(SendScintilla(
         SCI_LINEFROMINDEXPOSITION, static_cast<unsigned long>(units), SC_LINECHARACTERINDEX_UTF16));
     const long lineStart = SendScintilla(SCI_POSITIONFROMLINE, line);
@@ -363,11 +369,13 @@ long TextBox::BytePosition(qsizetype units) const {
     const long position =
         SendScintilla(SCI_POSITIONRELATIVECODEUNITS, static_cast<unsigned long>(lineStart),
                       long(units - lineUnits));
-    // Past the end of the text the position is the end.
+    // Where the editor finds no such position, the end.
     return position > 0 ? position : SendScintilla(SCI_GETLENGTH);
 }
 
 qsizetype TextBox::Units(long bytePosition) const {
+    if (bytePosition >= SendScintilla(SCI_GETLENGTH))
+        return TextLength();
     const auto line = static_cast<unsigned long>(
         SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(bytePosition)));
     const long lineStart = SendScintilla(SCI_POSITIONFROMLINE, line);
