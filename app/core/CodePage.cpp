@@ -67,6 +67,103 @@ qsizetype FromTextInto(QStringView text, std::span<char> out) {
     return first;
 }
 
+qsizetype Utf16Length(QByteArrayView utf8) {
+    const auto* in = reinterpret_cast<const unsigned char*>(utf8.data());
+    const qsizetype size = utf8.size();
+    qsizetype units = 0;
+    qsizetype i = 0;
+    while (i < size) {
+        // Eight bytes of ASCII are eight characters.
+        if (size - i >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, in + i, 8);
+            if ((word & 0x8080808080808080U) == 0) {
+                units += 8;
+                i += 8;
+                continue;
+            }
+        }
+        const unsigned char b = in[i];
+        if (b < 0x80) {
+            ++units;
+            ++i;
+            continue;
+        }
+        // The lead says the length; the first trail byte's range rules out overlong forms,
+        // surrogates and code points past U+10FFFF.
+        int length = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (b >= 0xC2 && b <= 0xDF) {
+            length = 2;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            length = 3;
+            low = b == 0xE0 ? 0xA0 : 0x80;
+            high = b == 0xED ? 0x9F : 0xBF;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            length = 4;
+            low = b == 0xF0 ? 0x90 : 0x80;
+            high = b == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return -1;
+        }
+        if (size - i < length || in[i + 1] < low || in[i + 1] > high)
+            return -1;
+        for (int k = 2; k < length; ++k)
+            if ((in[i + k] & 0xC0) != 0x80)
+                return -1;
+        units += length == 4 ? 2 : 1;
+        i += length;
+    }
+    return units;
+}
+
+qsizetype FromUtf8Into(QByteArrayView utf8, std::span<char> out) {
+    const auto& rev = Reverse().byteOf;
+    const auto* in = reinterpret_cast<const unsigned char*>(utf8.data());
+    const auto* const end = in + utf8.size();
+    char* const start = out.data();
+    char* at = start;
+    qsizetype first = -1;
+    while (in < end) {
+        if (end - in >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, in, 8);
+            if ((word & 0x8080808080808080U) == 0) {
+                std::memcpy(at, &word, 8);
+                at += 8;
+                in += 8;
+                continue;
+            }
+        }
+        const unsigned char b = *in;
+        char32_t ch = b;
+        if (b < 0x80) {
+            ++in;
+        } else if (b < 0xE0) {
+            ch = char32_t(b & 0x1F) << 6 | (in[1] & 0x3F);
+            in += 2;
+        } else if (b < 0xF0) {
+            ch = char32_t(b & 0x0F) << 12 | char32_t(in[1] & 0x3F) << 6 | (in[2] & 0x3F);
+            in += 3;
+        } else {
+            // Beyond 16 bits: a pair of surrogates, neither of which has a byte.
+            if (first < 0)
+                first = at - start;
+            *at++ = Unrepresentable;
+            *at++ = Unrepresentable;
+            in += 4;
+            continue;
+        }
+        const short byte = rev[ch];
+        if (byte < 0 && first < 0)
+            first = at - start;
+        *at++ = byte >= 0 ? static_cast<char>(byte) : Unrepresentable;
+    }
+    Q_ASSERT(std::size_t(at - start) <= out.size());
+    return first;
+}
+
 QByteArray FromText(QStringView text) {
     QByteArray bytes(text.size(), Qt::Uninitialized);
     FromTextInto(text, std::span(bytes.data(), std::size_t(bytes.size())));
