@@ -384,17 +384,38 @@ qsizetype TextBox::Units(long bytePosition) const {
 }
 
 QString TextBox::SelText() const {
+    return QString::fromUtf8(SelUtf8());
+}
+
+QByteArray TextBox::SelUtf8() const {
     const long start = SendScintilla(SCI_GETSELECTIONSTART);
     const long end = SendScintilla(SCI_GETSELECTIONEND);
-    QByteArray buffer(end - start + 1, '\0');
+    // The range's copy ends with a NUL: room for it, then cut off.
+    QByteArray buffer(end - start + 1, Qt::Uninitialized);
     SendScintilla(SCI_GETTEXTRANGE, start, end, buffer.data());
-    return QString::fromUtf8(buffer.constData(), end - start);
+    buffer.truncate(end - start);
+    return buffer;
 }
 
 void TextBox::SetSelText(const QString& text) {
-    const QByteArray utf8 = Fitted(text).toUtf8();
+    ReplaceSelection(Fitted(text).toUtf8());
+}
+
+void TextBox::SetSelUtf8(QByteArrayView utf8) {
+    // Only a maximum length needs the text counted in 16-bit characters, and only invalid
+    // UTF-8 (from another program) needs reading as QString reads it, so that the editor holds
+    // the text that QString makes of it.
+    if (maxLength_ > 0 || !utf8.isValidUtf8())
+        ReplaceSelection(Fitted(QString::fromUtf8(utf8)).toUtf8());
+    else
+        ReplaceSelection(utf8);
+}
+
+void TextBox::ReplaceSelection(QByteArrayView utf8) {
     SendScintilla(SCI_TARGETFROMSELECTION);
-    SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(utf8.size()), utf8.constData());
+    // The editor takes no null pointer, not even for no text.
+    SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(utf8.size()),
+                  utf8.isEmpty() ? "" : utf8.data());
     SendScintilla(SCI_GOTOPOS, static_cast<unsigned long>(SendScintilla(SCI_GETTARGETEND)));
 }
 
