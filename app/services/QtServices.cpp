@@ -204,8 +204,10 @@ void QtServices::ClipboardSetUtf8(const QByteArray& utf8) {
     data->setData(PlainUtf8, utf8);
     data->setData(PlainText, utf8);
     clipboard->setMimeData(data);
+    // Held when the clipboard gives back these very bytes (not compared a byte at a time).
     const QMimeData* held = clipboard->mimeData();
-    if (!held || held->data(PlainUtf8) != utf8)
+    const QByteArray back = held ? held->data(PlainUtf8) : QByteArray();
+    if (!held || (back.constData() != utf8.constData() && back != utf8))
         throw Failure(ErrorNumber::ClipboardUnavailable);
 }
 
