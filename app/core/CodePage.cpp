@@ -47,6 +47,20 @@ const ReverseTable& Reverse() {
     return table;
 }
 
+// The part of the reverse table for the characters of two bytes of UTF-8 (U+0080..U+07FF, the
+// Cyrillic letters among them), small enough to stay in the nearest cache.
+struct TwoByteTable {
+    std::array<short, 0x800> byteOf{};
+    TwoByteTable() {
+        std::copy_n(Reverse().byteOf.begin(), 0x800, byteOf.begin());
+    }
+};
+
+const TwoByteTable& TwoBytes() {
+    static const TwoByteTable table;
+    return table;
+}
+
 } // namespace
 
 char16_t CharOf(unsigned char byte) {
@@ -67,65 +81,23 @@ qsizetype FromTextInto(QStringView text, std::span<char> out) {
     return first;
 }
 
-qsizetype Utf16Length(QByteArrayView utf8) {
-    const auto* in = reinterpret_cast<const unsigned char*>(utf8.data());
-    const qsizetype size = utf8.size();
-    qsizetype units = 0;
-    qsizetype i = 0;
-    while (i < size) {
-        // Eight bytes of ASCII are eight characters.
-        if (size - i >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, in + i, 8);
-            if ((word & 0x8080808080808080U) == 0) {
-                units += 8;
-                i += 8;
-                continue;
-            }
-        }
-        const unsigned char b = in[i];
-        if (b < 0x80) {
-            ++units;
-            ++i;
-            continue;
-        }
-        // The lead says the length; the first trail byte's range rules out overlong forms,
-        // surrogates and code points past U+10FFFF.
-        int length = 0;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (b >= 0xC2 && b <= 0xDF) {
-            length = 2;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            length = 3;
-            low = b == 0xE0 ? 0xA0 : 0x80;
-            high = b == 0xED ? 0x9F : 0xBF;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            length = 4;
-            low = b == 0xF0 ? 0x90 : 0x80;
-            high = b == 0xF4 ? 0x8F : 0xBF;
-        } else {
-            return -1;
-        }
-        if (size - i < length || in[i + 1] < low || in[i + 1] > high)
-            return -1;
-        for (int k = 2; k < length; ++k)
-            if ((in[i + k] & 0xC0) != 0x80)
-                return -1;
-        units += length == 4 ? 2 : 1;
-        i += length;
-    }
-    return units;
-}
-
-qsizetype FromUtf8Into(QByteArrayView utf8, std::span<char> out) {
+qsizetype FromUtf8Into(QByteArrayView utf8, std::span<char> out, qsizetype& firstUnrepresentable) {
+    Q_ASSERT(std::size_t(utf8.size()) <= out.size());
     const auto& rev = Reverse().byteOf;
+    const auto& two = TwoBytes().byteOf;
     const auto* in = reinterpret_cast<const unsigned char*>(utf8.data());
     const auto* const end = in + utf8.size();
     char* const start = out.data();
     char* at = start;
-    qsizetype first = -1;
+    firstUnrepresentable = -1;
+    const auto put = [&](short byte) {
+        if (byte < 0 && firstUnrepresentable < 0)
+            firstUnrepresentable = at - start;
+        *at++ = byte >= 0 ? static_cast<char>(byte) : Unrepresentable;
+    };
+    const auto trail = [](unsigned char b) { return (b & 0xC0) == 0x80; };
     while (in < end) {
+        // Eight bytes of ASCII are eight characters, each its own byte.
         if (end - in >= 8) {
             std::uint64_t word;
             std::memcpy(&word, in, 8);
@@ -136,32 +108,35 @@ qsizetype FromUtf8Into(QByteArrayView utf8, std::span<char> out) {
                 continue;
             }
         }
-        const unsigned char b = *in;
-        char32_t ch = b;
+        const unsigned char b = in[0];
         if (b < 0x80) {
-            ++in;
-        } else if (b < 0xE0) {
-            ch = char32_t(b & 0x1F) << 6 | (in[1] & 0x3F);
+            *at++ = static_cast<char>(b);
+            in += 1;
+        } else if (b >= 0xC2 && b <= 0xDF) {
+            if (end - in < 2 || !trail(in[1]))
+                return -1;
+            put(two[(b & 0x1F) << 6 | (in[1] & 0x3F)]);
             in += 2;
-        } else if (b < 0xF0) {
-            ch = char32_t(b & 0x0F) << 12 | char32_t(in[1] & 0x3F) << 6 | (in[2] & 0x3F);
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            // The first trail byte's range rules out overlong forms and surrogates.
+            if (end - in < 3 || in[1] < (b == 0xE0 ? 0xA0 : 0x80) ||
+                in[1] > (b == 0xED ? 0x9F : 0xBF) || !trail(in[2]))
+                return -1;
+            put(rev[(b & 0x0F) << 12 | (in[1] & 0x3F) << 6 | (in[2] & 0x3F)]);
             in += 3;
-        } else {
-            // Beyond 16 bits: a pair of surrogates, neither of which has a byte.
-            if (first < 0)
-                first = at - start;
-            *at++ = Unrepresentable;
-            *at++ = Unrepresentable;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            // Beyond 16 bits, up to U+10FFFF: a pair of surrogates, neither of which has a byte.
+            if (end - in < 4 || in[1] < (b == 0xF0 ? 0x90 : 0x80) ||
+                in[1] > (b == 0xF4 ? 0x8F : 0xBF) || !trail(in[2]) || !trail(in[3]))
+                return -1;
+            put(-1);
+            put(-1);
             in += 4;
-            continue;
+        } else {
+            return -1;
         }
-        const short byte = rev[ch];
-        if (byte < 0 && first < 0)
-            first = at - start;
-        *at++ = byte >= 0 ? static_cast<char>(byte) : Unrepresentable;
     }
-    Q_ASSERT(std::size_t(at - start) <= out.size());
-    return first;
+    return at - start;
 }
 
 QByteArray FromText(QStringView text) {

@@ -24,33 +24,36 @@ QByteArrayView LineBreakAfter(bool endsInCr, LineBreak ending) {
     return "\r\n";
 }
 
-// Room for `size` bytes of text and the line break after them; `fill` writes the text's bytes
-// and gives the first character that became "?".
-template <typename Fill>
-EncodedText Encoded(qsizetype size, QByteArrayView lineBreak, Fill fill) {
+} // namespace
+
+EncodedText EncodeText(QStringView text, LineBreak ending) {
+    const qsizetype size = text.size();
+    const QByteArrayView lineBreak = LineBreakAfter(size > 0 && text.back() == u'\r', ending);
     EncodedText encoded;
     encoded.FileBytes = QByteArray(size + lineBreak.size(), Qt::Uninitialized);
     char* bytes = encoded.FileBytes.data();
-    encoded.FirstUnrepresentable = fill(std::span(bytes, std::size_t(size)));
+    encoded.FirstUnrepresentable =
+        CodePage::FromTextInto(text, std::span(bytes, std::size_t(size)));
     std::copy(lineBreak.begin(), lineBreak.end(), bytes + size);
     encoded.TextBytes = size;
     return encoded;
 }
 
-} // namespace
-
-EncodedText EncodeText(QStringView text, LineBreak ending) {
-    const bool endsInCr = !text.isEmpty() && text.back() == u'\r';
-    return Encoded(text.size(), LineBreakAfter(endsInCr, ending),
-                   [text](std::span<char> out) { return CodePage::FromTextInto(text, out); });
-}
-
 EncodedText EncodeUtf8(QByteArrayView utf8, LineBreak ending) {
-    const qsizetype units = CodePage::Utf16Length(utf8);
+    // One pass that converts and checks: room for a byte a UTF-8 byte and the line break, the
+    // room beyond the bytes written given back after.
+    EncodedText encoded;
+    encoded.FileBytes = QByteArray(utf8.size() + 2, Qt::Uninitialized);
+    char* bytes = encoded.FileBytes.data();
+    const qsizetype size = CodePage::FromUtf8Into(
+        utf8, std::span(bytes, std::size_t(utf8.size())), encoded.FirstUnrepresentable);
     // Invalid UTF-8 is read as QString reads it, whatever it makes of each faulty sequence.
-    if (units < 0)
+    if (size < 0)
         return EncodeText(QString::fromUtf8(utf8), ending);
-    const bool endsInCr = !utf8.isEmpty() && utf8.back() == '\r';
-    return Encoded(units, LineBreakAfter(endsInCr, ending),
-                   [utf8](std::span<char> out) { return CodePage::FromUtf8Into(utf8, out); });
+    const QByteArrayView lineBreak = LineBreakAfter(!utf8.isEmpty() && utf8.back() == '\r', ending);
+    std::copy(lineBreak.begin(), lineBreak.end(), bytes + size);
+    encoded.TextBytes = size;
+    encoded.FileBytes.truncate(size + lineBreak.size());
+    encoded.FileBytes.squeeze();
+    return encoded;
 }
