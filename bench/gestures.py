@@ -154,8 +154,8 @@ class Gestures:
     def paste_from_other(self, count, data):
         """Ctrl+V at the end of the text while another program (a bare X client) offers `data`
         as UTF-8: seconds from the key press until the window's first repaint after the owner
-        handed over the last bytes, `count` times; and beside each, the floor: seconds for
-        another client to receive the same bytes from the same owner. (A toolkit answers pings
+        handed over the last bytes, `count` times; and beside each, seconds for another bare
+        client to receive the same bytes from the same owner. (A toolkit answers pings
         while it waits for the clipboard: the answer does not tell that the paste is done.)"""
         samples, floors = [], []
         for _ in range(count):
@@ -177,9 +177,9 @@ class Gestures:
                 owner.close()
         return samples, floors
 
-    def transfer_floor(self, count, data):
+    def bare_transfer(self, count, data):
         """Seconds for another client to receive `data` from a bare X client that owns the
-        clipboard: what handing the text over costs at the least."""
+        clipboard: the same transfer with no editor in it."""
         owner = Owner(self.session.name, data)
         try:
             return [self.watch.received()[0] for _ in range(count)]

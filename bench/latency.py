@@ -2,10 +2,10 @@
 """What a user feels, through the real programs on a private X server, YRN beside the peer
 editors installed here, all in the same run: a typed letter at the end and in the middle of 1 KB
 to 50 MB documents, from the key press to the repaint, with accessibility off and with an
-accessibility client listening; Ctrl+End, Select all, Copy (beside a bare X client handing over
-the same bytes) and Save at the smallest and the largest size; the undo of a paste of the whole
+accessibility client listening; Ctrl+End, Select all, Copy (beside two bare X clients handing
+over the same bytes) and Save at the smallest and the largest size; the undo of a paste of the whole
 text at 10 MB; a paste of the whole text from another program at 1 MB, beside the same bytes
-received by another client. Prints one markdown table, figures
+received by another bare client. Prints one markdown table, figures
 in ms: median (max).
 With --one-line, documents of one line without line breaks instead: keys at its end, a burst
 of 30 keys 100 ms apart, caret moves, Ctrl+End, Select all, keys in the middle of the line (the
@@ -59,7 +59,7 @@ def measure_commands(run, g, size, mode, editor, text, document, saves):
     add(5, [c[1] for c in copies])
     if isinstance(editor, editors.Yrn) and editor.name == "YRN":
         # Once a size and mode: the same bytes handed over by a bare X client.
-        run.add(MEASURES[5], size, mode, FLOOR, g.transfer_floor(SLOW_RUNS, text.encode("utf-8")))
+        run.add(MEASURES[5], size, mode, FLOOR, g.bare_transfer(SLOW_RUNS, text.encode("utf-8")))
     add(6, saves + g.type_and_save(SLOW_RUNS - len(saves), document))
 
 

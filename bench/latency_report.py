@@ -16,8 +16,9 @@ LONG_MEASURES = ("one line: keystroke at the end", "one line: keystroke at the e
                  "one line: CPU while idle (share of a core)",
                  "one line: Select all (Ctrl+A)",
                  "one line: keystroke in the middle (caret put there by the reader)")
-# The column of figures that no editor gives: what a bare X client takes for the same transfer.
-FLOOR = "floor"
+# The column of figures that no editor gives: the same transfer between two bare X clients of
+# this bench (python-xlib; slower than a toolkit's own transfer at large sizes).
+FLOOR = "bare X clients"
 MODES = (("off", "off"), ("on", "client listening"))
 
 
