@@ -110,6 +110,12 @@ def measure_one(run, editor, session, env, folder, size, source, text, mode, key
             session.x.sync()
         watch = Watcher(session.name)
         watch.attach(window)
+        if isinstance(editor, editors.Yrn):
+            # Open, through its first paint of the document: the program answers after both.
+            watch.ping(300)
+            opened = watch.ping(300) - editor.chosen
+            run.add(LONG_MEASURES[8] if one_line else MEASURES[9], size, mode, editor.name,
+                    [opened])
         watch.ping(300)
         watch.calm()
         g = Gestures(session, watch, window, editor)
