@@ -349,10 +349,16 @@ QByteArrayView TextBox::Utf8View() const {
 }
 
 qsizetype TextBox::TextLength() const {
-    return Units(SendScintilla(SCI_GETLENGTH));
+    // The index's start of the line after the last is the length: nothing is counted.
+    return SendScintilla(SCI_INDEXPOSITIONFROMLINE,
+                         static_cast<unsigned long>(SendScintilla(SCI_GETLINECOUNT)),
+                         SC_LINECHARACTERINDEX_UTF16);
 }
 
 long TextBox::BytePosition(qsizetype units) const {
+    // The end, and anything past it, is the byte length, however long the last line.
+    if (units >= TextLength())
+        return SendScintilla(SCI_GETLENGTH);
     const auto line = static_cast<unsigned long>(SendScintilla(
         SCI_LINEFROMINDEXPOSITION, static_cast<unsigned long>(units), SC_LINECHARACTERINDEX_UTF16));
     const long lineStart = SendScintilla(SCI_POSITIONFROMLINE, line);
@@ -363,11 +369,13 @@ long TextBox::BytePosition(qsizetype units) const {
     const long position =
         SendScintilla(SCI_POSITIONRELATIVECODEUNITS, static_cast<unsigned long>(lineStart),
                       long(units - lineUnits));
-    // Past the end of the text the position is the end.
+    // Where the editor finds no such position, the end.
     return position > 0 ? position : SendScintilla(SCI_GETLENGTH);
 }
 
 qsizetype TextBox::Units(long bytePosition) const {
+    if (bytePosition >= SendScintilla(SCI_GETLENGTH))
+        return TextLength();
     const auto line = static_cast<unsigned long>(
         SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(bytePosition)));
     const long lineStart = SendScintilla(SCI_POSITIONFROMLINE, line);
@@ -376,17 +384,38 @@ qsizetype TextBox::Units(long bytePosition) const {
 }
 
 QString TextBox::SelText() const {
+    return QString::fromUtf8(SelUtf8());
+}
+
+QByteArray TextBox::SelUtf8() const {
     const long start = SendScintilla(SCI_GETSELECTIONSTART);
     const long end = SendScintilla(SCI_GETSELECTIONEND);
-    QByteArray buffer(end - start + 1, '\0');
+    // The range's copy ends with a NUL: room for it, then cut off.
+    QByteArray buffer(end - start + 1, Qt::Uninitialized);
     SendScintilla(SCI_GETTEXTRANGE, start, end, buffer.data());
-    return QString::fromUtf8(buffer.constData(), end - start);
+    buffer.truncate(end - start);
+    return buffer;
 }
 
 void TextBox::SetSelText(const QString& text) {
-    const QByteArray utf8 = Fitted(text).toUtf8();
+    ReplaceSelection(Fitted(text).toUtf8());
+}
+
+void TextBox::SetSelUtf8(QByteArrayView utf8) {
+    // Only a maximum length needs the text counted in 16-bit characters, and only invalid
+    // UTF-8 (from another program) needs reading as QString reads it, so that the editor holds
+    // the text that QString makes of it.
+    if (maxLength_ > 0 || !utf8.isValidUtf8())
+        ReplaceSelection(Fitted(QString::fromUtf8(utf8)).toUtf8());
+    else
+        ReplaceSelection(utf8);
+}
+
+void TextBox::ReplaceSelection(QByteArrayView utf8) {
     SendScintilla(SCI_TARGETFROMSELECTION);
-    SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(utf8.size()), utf8.constData());
+    // The editor takes no null pointer, not even for no text.
+    SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(utf8.size()),
+                  utf8.isEmpty() ? "" : utf8.data());
     SendScintilla(SCI_GOTOPOS, static_cast<unsigned long>(SendScintilla(SCI_GETTARGETEND)));
 }
 

@@ -39,8 +39,12 @@ class TextBox final : public QsciScintilla {
     QByteArrayView Utf8View() const;
 
     QString SelText() const;
+    // The selection's UTF-8, as the editor holds it.
+    QByteArray SelUtf8() const;
     // Replaces the selection, or inserts at the caret; the caret ends after the new text.
     void SetSelText(const QString& text);
+    // The same for a text given as UTF-8.
+    void SetSelUtf8(QByteArrayView utf8);
     int SelStart() const;
     // Puts the caret at `start`, with nothing selected.
     void SetSelStart(int start);
@@ -87,6 +91,7 @@ class TextBox final : public QsciScintilla {
     // How many characters the maximum length still allows in place of the selection.
     qsizetype Room() const;
     void ReplaceAll(const QByteArray& utf8);
+    void ReplaceSelection(QByteArrayView utf8);
     // Shows a document just built as the loaded text; releases it when done.
     void ShowLoaded(long document);
     // What every document the editor shows needs: UTF-8, CR LF on Enter, the UTF-16 line index.

@@ -4,6 +4,7 @@ accessibility bus, and a listening client (a11y_listener.py) whose received even
 
 import collections
 import os
+import queue
 import subprocess
 import threading
 import time
@@ -20,6 +21,7 @@ class Accessibility:
         make Qt and GTK programs accessible."""
         self.processes = []
         self.counts = collections.Counter()
+        self.answers = queue.Queue()
         self._lock = threading.Lock()
         bus, address = start_session_bus(env)
         self.processes.append(bus)
@@ -30,13 +32,14 @@ class Accessibility:
         self._wait_for_bus()
         self._set_enabled()
         self.listener = self._start(["/usr/bin/python3", LISTENER], self.env,
-                                    stdout=subprocess.PIPE)
+                                    stdout=subprocess.PIPE, stdin=subprocess.PIPE)
         if self.listener.stdout.readline().strip() != b"ready":
             raise RuntimeError("the accessibility client did not start")
         threading.Thread(target=self._count, daemon=True).start()
 
-    def _start(self, command, env, stdout=subprocess.DEVNULL):
-        process = subprocess.Popen(command, env=env, stdout=stdout, stderr=subprocess.DEVNULL)
+    def _start(self, command, env, stdout=subprocess.DEVNULL, stdin=subprocess.DEVNULL):
+        process = subprocess.Popen(command, env=env, stdout=stdout, stdin=stdin,
+                                   stderr=subprocess.DEVNULL)
         self.processes.append(process)
         return process
 
@@ -62,8 +65,22 @@ class Accessibility:
 
     def _count(self):
         for line in self.listener.stdout:
+            event = line.decode().strip()
+            if event.startswith("caret "):
+                self.answers.put(event)
+                continue
             with self._lock:
-                self.counts[line.decode().strip()] += 1
+                self.counts[event] += 1
+
+    def put_caret(self, pid, share, timeout=300):
+        """Puts the caret of the program's text control at `share` of its text, through the
+        reader's interface; returns the offset."""
+        self.listener.stdin.write(f"caret {pid} {share}\n".encode())
+        self.listener.stdin.flush()
+        answer = self.answers.get(timeout=timeout)
+        if not answer.split()[1].isdigit():
+            raise RuntimeError(answer)
+        return int(answer.split()[1])
 
     def taken(self):
         """The events received since the last call, by type, and starts counting afresh."""

@@ -70,7 +70,8 @@ class Yrn(Editor):
         self._spawn([os.path.join(home, "yrn")], env, home)
         window = session.wait_for_windows("YRN", timeout=60)[0]
         session.key(["ctrl+o"], window)
-        session.choose_file("Открыть", document, timeout=60)
+        # The moment the file was chosen: Open's own time starts there.
+        self.chosen = session.choose_file("Открыть", document, timeout=60)
         return session.wait_for_windows("YRN - " + document, timeout=300)[0]
 
     def editor_library(self):

@@ -6,7 +6,7 @@ another program, Save to the file on disk and the program answering again."""
 import os
 import time
 
-from xwatch import identity
+from xwatch import Owner, identity
 
 # The letter typed: "о", the most frequent Russian letter (its X keysym).
 TYPED_KEYSYM = 0x6cf
@@ -150,6 +150,41 @@ class Gestures:
             self.untimed("v", ["Control_L"])
             samples.append(self.timed("z", ["Control_L"]))
         return samples
+
+    def paste_from_other(self, count, data):
+        """Ctrl+V at the end of the text while another program (a bare X client) offers `data`
+        as UTF-8: seconds from the key press until the window's first repaint after the owner
+        handed over the last bytes, `count` times; and beside each, seconds for another bare
+        client to receive the same bytes from the same owner. (A toolkit answers pings
+        while it waits for the clipboard: the answer does not tell that the paste is done.)"""
+        samples, floors = [], []
+        for _ in range(count):
+            owner = Owner(self.session.name, data)
+            try:
+                floors.append(self.watch.received()[0])
+                self.to_end()
+                self.ready()
+                owner.finished = None
+                sent = self.watch.press("v", ["Control_L"])
+                deadline = sent + 600
+                while owner.finished is None:
+                    if time.perf_counter() > deadline:
+                        raise RuntimeError(f"{self.editor.name} never took the pasted text")
+                    self.watch.next(time.perf_counter() + 0.001)
+                finished = owner.finished
+                samples.append(self.watch.until_repaint(finished, 600) + (finished - sent))
+            finally:
+                owner.close()
+        return samples, floors
+
+    def bare_transfer(self, count, data):
+        """Seconds for another client to receive `data` from a bare X client that owns the
+        clipboard: the same transfer with no editor in it."""
+        owner = Owner(self.session.name, data)
+        try:
+            return [self.watch.received()[0] for _ in range(count)]
+        finally:
+            owner.close()
 
     def save(self, path):
         """Ctrl+S: seconds until `path` is written and the program answers again."""

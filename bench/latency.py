@@ -2,11 +2,14 @@
 """What a user feels, through the real programs on a private X server, YRN beside the peer
 editors installed here, all in the same run: a typed letter at the end and in the middle of 1 KB
 to 50 MB documents, from the key press to the repaint, with accessibility off and with an
-accessibility client listening; Ctrl+End, Select all, Copy and Save at the smallest and the
-largest size; the undo of a paste of the whole text at 10 MB. Prints one markdown table, figures
+accessibility client listening; Ctrl+End, Select all, Copy (beside two bare X clients handing
+over the same bytes) and Save at the smallest and the largest size; the undo of a paste of the whole
+text at 10 MB; a paste of the whole text from another program at 1 MB, beside the same bytes
+received by another bare client. Prints one markdown table, figures
 in ms: median (max).
 With --one-line, documents of one line without line breaks instead: keys at its end, a burst
-of 30 keys 100 ms apart, caret moves, Ctrl+End and the CPU the idle window uses.
+of 30 keys 100 ms apart, caret moves, Ctrl+End, Select all, keys in the middle of the line (the
+caret put there by the listening client, so only with it) and the CPU the idle window uses.
 
 Usage: latency.py YRN [--sizes 1K,1M,10M,50M] [--keys N] [--editors YRN,featherpad,l3afpad]
                       [--one-line] [--before OTHER-YRN]"""
@@ -27,13 +30,16 @@ import documents  # noqa: E402
 import editors  # noqa: E402
 from a11y import Accessibility  # noqa: E402
 from gestures import Gestures, located  # noqa: E402
-from latency_report import LONG_MEASURES, MEASURES, MODES, Run, notes, table  # noqa: E402
+from latency_report import FLOOR, LONG_MEASURES, MEASURES, MODES, Run, notes, table  # noqa: E402
 from xwatch import Timeout, Watcher  # noqa: E402
 
 SIZES = {"1K": ("1 KB", 1024), "1M": ("1 MB", 2**20), "10M": ("10 MB", 10 * 2**20),
          "50M": ("50 MB", 50 * 2**20)}
 COMMANDS_AT = ("1K", "50M")  # the commands at the smallest and largest size only
 UNDO_AT = ("10M",)  # the undo of a paste of the whole text
+# A paste of the whole text from another program: a toolkit reads a large clipboard in pieces,
+# each waited for, which takes seconds a megabyte; so at this size only.
+PASTE_AT = ("1M",)
 UNDO_RUNS = 5
 COMMAND_RUNS = 5  # Ctrl+End, Select all
 SLOW_RUNS = 3     # Copy, Save
@@ -51,10 +57,13 @@ def measure_commands(run, g, size, mode, editor, text, document, saves):
     copies = g.copy(SLOW_RUNS, int(0.9 * len(text.replace("\r\n", "\n").encode("utf-8"))))
     add(4, [c[0] for c in copies])
     add(5, [c[1] for c in copies])
+    if isinstance(editor, editors.Yrn) and editor.name == "YRN":
+        # Once a size and mode: the same bytes handed over by a bare X client.
+        run.add(MEASURES[5], size, mode, FLOOR, g.bare_transfer(SLOW_RUNS, text.encode("utf-8")))
     add(6, saves + g.type_and_save(SLOW_RUNS - len(saves), document))
 
 
-def measure_one_line(run, g, size, mode, editor, keys, size_bytes):
+def measure_one_line(run, g, size, mode, editor, keys, size_bytes, access):
     """The gestures in a document of one line; the caret starts where the program put it. A
     gesture the program does not answer within 20 s is noted, and the next one is tried (the
     peers that cannot edit such a line never repaint)."""
@@ -76,11 +85,19 @@ def measure_one_line(run, g, size, mode, editor, keys, size_bytes):
     add(3, lambda: g.caret_moves(2 * keys))
     if size_bytes <= BURST_UP_TO or editor.name == "YRN":
         add(2, lambda: [g.burst(*BURST)])
+    if access:
+        # In the middle of the line, where a reader's offsets are counted from farthest.
+        def middle():
+            access.put_caret(editor.process.pid, 0.5)
+            g.ready()
+            return g.type_keys(keys)
+        add(7, middle)
+    add(6, lambda: g.select_all(3))
     add(5, idle_cpu)
 
 
 def measure_one(run, editor, session, env, folder, size, source, text, mode, keys, commands,
-                window_size, one_line=0):
+                window_size, one_line=0, access=None):
     """Opens the document in `editor` and measures it; returns the window's size."""
     document = os.path.join(folder, f"{editor.name}-{size.replace(' ', '')}-{mode}.txt")
     shutil.copy(source, document)
@@ -93,12 +110,18 @@ def measure_one(run, editor, session, env, folder, size, source, text, mode, key
             session.x.sync()
         watch = Watcher(session.name)
         watch.attach(window)
+        if isinstance(editor, editors.Yrn):
+            # Open, through its first paint of the document: the program answers after both.
+            watch.ping(300)
+            opened = watch.ping(300) - editor.chosen
+            run.add(LONG_MEASURES[8] if one_line else MEASURES[9], size, mode, editor.name,
+                    [opened])
         watch.ping(300)
         watch.calm()
         g = Gestures(session, watch, window, editor)
         g.focus()
         if one_line:
-            measure_one_line(run, g, size, mode, editor, keys, one_line)
+            measure_one_line(run, g, size, mode, editor, keys, one_line, access)
             return g.width, g.height
         g.to_end()
         run.add(MEASURES[0], size, mode, editor.name, g.type_keys(keys))
@@ -117,6 +140,11 @@ def measure_one(run, editor, session, env, folder, size, source, text, mode, key
         if size in (SIZES[k][0] for k in UNDO_AT):
             least = int(0.9 * len(text.replace("\r\n", "\n").encode("utf-8")))
             run.add(MEASURES[7], size, mode, editor.name, g.undo_paste(UNDO_RUNS, least))
+        if size in (SIZES[k][0] for k in PASTE_AT):
+            pasted, floors = g.paste_from_other(SLOW_RUNS, text.encode("utf-8"))
+            run.add(MEASURES[8], size, mode, editor.name, pasted)
+            if editor.name == "YRN":
+                run.add(MEASURES[8], size, mode, FLOOR, floors)
         return g.width, g.height
     except Exception as error:  # one program that fails is noted; the others go on
         run.notes.append(f"{editor.name}, {size}, {mode}: stopped: {error!r}")
@@ -154,7 +182,7 @@ def measure_mode(run, programs, mode, folder, made, keys, one_line=False):
                                     cp1251 if editor.encoding == "cp1251" else utf8, text, mode,
                                     keys, key in COMMANDS_AT and not one_line,
                                     None if yrn else window_size,
-                                    SIZES[key][1] if one_line else 0)
+                                    SIZES[key][1] if one_line else 0, access)
                 if yrn and window_size is None:
                     window_size = shown
                 if access:

@@ -7,12 +7,20 @@ import subprocess
 
 MEASURES = ("keystroke at the end", "keystroke in the middle", "Ctrl+End", "Select all (Ctrl+A)",
             "Copy: clipboard taken", "Copy: text received by another client",
-            "Save: file written, program answering", "Undo of a paste of the whole text")
+            "Save: file written, program answering", "Undo of a paste of the whole text",
+            "Paste of the whole text from another program, to the repaint after the last bytes",
+            "Open: the file chosen to the program answering after its first paint")
 # In one line without line breaks.
 LONG_MEASURES = ("one line: keystroke at the end", "one line: keystroke at the end, program answering",
                  "one line: 30 keys 100 ms apart, lag after the last",
                  "one line: caret Left / Right", "one line: Ctrl+End",
-                 "one line: CPU while idle (share of a core)")
+                 "one line: CPU while idle (share of a core)",
+                 "one line: Select all (Ctrl+A)",
+                 "one line: keystroke in the middle (caret put there by the reader)",
+                 "one line: Open: the file chosen to the program answering after its first paint")
+# The column of figures that no editor gives: the same transfer between two bare X clients of
+# this bench (python-xlib; slower than a toolkit's own transfer at large sizes).
+FLOOR = "bare X clients"
 MODES = (("off", "off"), ("on", "client listening"))
 
 
@@ -44,6 +52,8 @@ def cell(values, share=False):
 
 def table(run, measures=MEASURES):
     names = run.editors
+    if any(FLOOR in found for found in run.samples.values()):
+        names = names + [FLOOR]
     lines = ["| measure | size | accessibility | " + " | ".join(names) + " |",
              "| --- | --- | --- | " + " | ".join("---" for _ in names) + " |"]
     for measure in measures:

@@ -7,7 +7,7 @@ import os
 import select
 import time
 
-from Xlib import X, XK, display
+from Xlib import X, XK, Xatom, display
 from Xlib.ext import damage, xfixes, xtest
 from Xlib.protocol import event as xevent
 
@@ -205,6 +205,13 @@ class Watcher:
             self._read(0.001)
         return self.ping(timeout) - sent
 
+    def received(self, timeout=120):
+        """Seconds this client takes to receive the clipboard's text from its owner as it is
+        now; returns (seconds, bytes)."""
+        began = time.perf_counter()
+        data = self._receive(began + timeout)
+        return time.perf_counter() - began, len(data)
+
     def until_clipboard(self, sent, timeout=120):
         """Seconds from `sent` until another client holds the clipboard's whole text, asked for
         as soon as the program takes the clipboard. Returns (taken, delivered, bytes)."""
@@ -217,6 +224,10 @@ class Watcher:
             code, sub = self.x.extension_event.SetSelectionOwnerNotify
             if got[1].type == code and got[1].sub_code == sub and got[0] >= sent:
                 taken = got[0]
+        data = self._receive(deadline)
+        return taken - sent, time.perf_counter() - sent, len(data)
+
+    def _receive(self, deadline):
         prop = self.atoms["YRN_BENCH"]
         self.own.convert_selection(self.atoms["CLIPBOARD"], self.atoms["UTF8_STRING"], prop,
                                    X.CurrentTime)
@@ -229,8 +240,7 @@ class Watcher:
                 break
         if got[1].property == X.NONE:
             raise RuntimeError("the clipboard's owner refused the text")
-        data = self._take(prop, deadline)
-        return taken - sent, time.perf_counter() - sent, len(data)
+        return self._take(prop, deadline)
 
     def _take(self, prop, deadline):
         """The property's bytes; the incremental transfer (INCR) when the owner chose it."""
@@ -256,3 +266,80 @@ def identity(path):
     """What changes when a file is replaced or rewritten."""
     info = os.stat(path)
     return info.st_ino, info.st_size, info.st_mtime_ns
+
+
+class Owner:
+    """A bare X client that owns the clipboard and hands out `data` as UTF-8 text (as
+    UTF8_STRING and as text/plain;charset=utf-8, the way GTK programs offer it), incrementally
+    (INCR) when it is large, to whoever asks: the other program of a paste, and the floor of
+    every transfer of the same bytes. Serves from a thread until closed."""
+
+    CHUNK = 200000  # bytes a property change carries, below the X request size limit
+
+    def __init__(self, display_name, data):
+        import threading
+        self.x = display.Display(display_name)
+        self.data = data
+        self.window = self.x.screen().root.create_window(0, 0, 1, 1, 0, X.CopyFromParent)
+        names = ("CLIPBOARD", "UTF8_STRING", "TARGETS", "INCR", "text/plain;charset=utf-8")
+        self.atoms = {name: self.x.intern_atom(name) for name in names}
+        self.texts = (self.atoms["UTF8_STRING"], self.atoms["text/plain;charset=utf-8"])
+        self.sending = {}  # (requestor id, property) -> [window, type, next offset]
+        # When the text was last handed over whole: its last bytes written for the requestor.
+        self.finished = None
+        self.window.set_selection_owner(self.atoms["CLIPBOARD"], X.CurrentTime)
+        self.x.sync()
+        if self.x.get_selection_owner(self.atoms["CLIPBOARD"]) != self.window:
+            raise RuntimeError("could not take the clipboard")
+        self._stop = False
+        self._thread = threading.Thread(target=self._serve, daemon=True)
+        self._thread.start()
+
+    def close(self):
+        self._stop = True
+        self._thread.join(5)
+        self.x.close()
+
+    def _serve(self):
+        while not self._stop:
+            if not self.x.pending_events():
+                select.select([self.x.fileno()], [], [], 0.05)
+                if not self.x.pending_events():
+                    continue
+            ev = self.x.next_event()
+            if ev.type == X.SelectionRequest:
+                self._request(ev)
+            elif ev.type == X.PropertyNotify and ev.state == X.PropertyDelete:
+                self._next_chunk(ev.window.id, ev.atom)
+
+    def _request(self, ev):
+        prop = ev.property or ev.target
+        window = ev.requestor
+        if ev.target == self.atoms["TARGETS"]:
+            window.change_property(prop, Xatom.ATOM, 32, [self.atoms["TARGETS"], *self.texts])
+        elif ev.target in self.texts and len(self.data) <= self.CHUNK:
+            window.change_property(prop, ev.target, 8, self.data)
+            self.finished = time.perf_counter()
+        elif ev.target in self.texts:
+            window.change_attributes(event_mask=X.PropertyChangeMask)
+            self.sending[(window.id, prop)] = [window, ev.target, 0]
+            window.change_property(prop, self.atoms["INCR"], 32, [len(self.data)])
+        else:
+            prop = X.NONE
+        notify = xevent.SelectionNotify(time=ev.time, requestor=window, selection=ev.selection,
+                                        target=ev.target, property=prop)
+        window.send_event(notify)
+        self.x.flush()
+
+    def _next_chunk(self, window_id, prop):
+        sending = self.sending.get((window_id, prop))
+        if not sending:
+            return
+        window, target, at = sending
+        part = self.data[at:at + self.CHUNK]
+        window.change_property(prop, target, 8, part)
+        sending[2] = at + len(part)
+        self.x.flush()
+        if not part:
+            del self.sending[(window_id, prop)]
+            self.finished = time.perf_counter()

@@ -5,19 +5,20 @@
 #include "app/TextBox.h"
 #include "app/services/Services.h"
 
+// The text goes to and from the clipboard as the editor's own UTF-8, never made into UTF-16.
 void frmMain::menuCut_Click() {
-    const QString selected = txtFile->SelText();
+    const QByteArray selected = txtFile->SelUtf8();
     // Throws when the clipboard cannot take the text: the selection then stays in the editor.
-    services_.ClipboardSetText(selected);
+    services_.ClipboardSetUtf8(selected);
     txtFile->SetSelText(QString());
 }
 
 void frmMain::menuCopy_Click() {
-    services_.ClipboardSetText(txtFile->SelText());
+    services_.ClipboardSetUtf8(txtFile->SelUtf8());
 }
 
 void frmMain::menuPaste_Click() {
-    txtFile->SetSelText(services_.ClipboardGetText());
+    txtFile->SetSelUtf8(services_.ClipboardGetUtf8());
 }
 
 void frmMain::menuSelect_Click() {

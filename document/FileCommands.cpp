@@ -27,6 +27,12 @@ const QString SaveQuestion = QStringLiteral("Вы хотите сохранит�
 const QString SaveQuestionTitle = QStringLiteral("Сохранить?");
 const QString NewFileName = QStringLiteral("Новый файл");
 
+// The editor's text as UTF-16, where `encoded` (of that text) has a character without a byte:
+// the question names it, and the saved text keeps it as it is. Empty otherwise.
+QString TextIfUnrepresentable(const TextBox& editor, const EncodedText& encoded) {
+    return encoded.FirstUnrepresentable < 0 ? QString() : editor.Text();
+}
+
 } // namespace
 
 bool frmMain::TextChanged() const {
@@ -93,9 +99,9 @@ bool frmMain::TrySaveDocument() {
         SavedFile::Look look = Doc.File().LookUp();
         if (!ConfirmWriteBack(services_, Doc.File(), look))
             return;
-        // One copy of the text, encoded once, serves the check and the save.
-        const QString text = txtFile->Text();
-        const EncodedText encoded = EncodeText(text, Doc.Ending());
+        // The editor's UTF-8, encoded once, serves the check and the save.
+        const EncodedText encoded = EncodeUtf8(txtFile->Utf8View(), Doc.Ending());
+        const QString text = TextIfUnrepresentable(*txtFile.get(), encoded);
         if (!ConfirmCodePageLoss(text, encoded))
             return;
         SaveDocument(look, text, encoded);
@@ -129,8 +135,8 @@ void frmMain::menuSave_Click() {
 
 void frmMain::menuSaveAs_Click() {
     // The document keeps its line break under its new name.
-    const QString text = txtFile->Text();
-    const EncodedText encoded = EncodeText(text, Doc.Ending());
+    const EncodedText encoded = EncodeUtf8(txtFile->Utf8View(), Doc.Ending());
+    const QString text = TextIfUnrepresentable(*txtFile.get(), encoded);
     if (ConfirmCodePageLoss(text, encoded))
         SaveDocumentAs(text, encoded);
 }

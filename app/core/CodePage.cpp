@@ -46,6 +46,20 @@ const ReverseTable& Reverse() {
     return table;
 }
 
+// The part of the reverse table for the characters of two bytes of UTF-8 (U+0080..U+07FF, the
+// Cyrillic letters among them), small enough to stay in the nearest cache.
+struct TwoByteTable {
+    std::array<short, 0x800> byteOf{};
+    TwoByteTable() {
+        std::copy_n(Reverse().byteOf.begin(), 0x800, byteOf.begin());
+    }
+};
+
+const TwoByteTable& TwoBytes() {
+    static const TwoByteTable table;
+    return table;
+}
+
 } // namespace
 
 char16_t CharOf(unsigned char byte) {
@@ -64,6 +78,64 @@ qsizetype FromTextInto(QStringView text, std::span<char> out) {
         at[i] = b >= 0 ? static_cast<char>(b) : Unrepresentable;
     }
     return first;
+}
+
+qsizetype FromUtf8Into(QByteArrayView utf8, std::span<char> out, qsizetype& firstUnrepresentable) {
+    Q_ASSERT(std::size_t(utf8.size()) <= out.size());
+    const auto& rev = Reverse().byteOf;
+    const auto& two = TwoBytes().byteOf;
+    const auto* in = reinterpret_cast<const unsigned char*>(utf8.data());
+    const auto* const end = in + utf8.size();
+    char* const start = out.data();
+    char* at = start;
+    firstUnrepresentable = -1;
+    const auto put = [&](short byte) {
+        if (byte < 0 && firstUnrepresentable < 0)
+            firstUnrepresentable = at - start;
+        *at++ = byte >= 0 ? static_cast<char>(byte) : Unrepresentable;
+    };
+    const auto trail = [](unsigned char b) { return (b & 0xC0) == 0x80; };
+    while (in < end) {
+        // Eight bytes of ASCII are eight characters, each its own byte.
+        if (end - in >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, in, 8);
+            if ((word & 0x8080808080808080U) == 0) {
+                std::memcpy(at, &word, 8);
+                at += 8;
+                in += 8;
+                continue;
+            }
+        }
+        const unsigned char b = in[0];
+        if (b < 0x80) {
+            *at++ = static_cast<char>(b);
+            in += 1;
+        } else if (b >= 0xC2 && b <= 0xDF) {
+            if (end - in < 2 || !trail(in[1]))
+                return -1;
+            put(two[(b & 0x1F) << 6 | (in[1] & 0x3F)]);
+            in += 2;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            // The first trail byte's range rules out overlong forms and surrogates.
+            if (end - in < 3 || in[1] < (b == 0xE0 ? 0xA0 : 0x80) ||
+                in[1] > (b == 0xED ? 0x9F : 0xBF) || !trail(in[2]))
+                return -1;
+            put(rev[(b & 0x0F) << 12 | (in[1] & 0x3F) << 6 | (in[2] & 0x3F)]);
+            in += 3;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            // Beyond 16 bits, up to U+10FFFF: a pair of surrogates, neither of which has a byte.
+            if (end - in < 4 || in[1] < (b == 0xF0 ? 0x90 : 0x80) ||
+                in[1] > (b == 0xF4 ? 0x8F : 0xBF) || !trail(in[2]) || !trail(in[3]))
+                return -1;
+            put(-1);
+            put(-1);
+            in += 4;
+        } else {
+            return -1;
+        }
+    }
+    return at - start;
 }
 
 QByteArray FromText(QStringView text) {

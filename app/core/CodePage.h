@@ -28,6 +28,13 @@ QByteArray FromText(QStringView text);
 // first character that became "?", or -1 if there is none.
 qsizetype FromTextInto(QStringView text, std::span<char> out);
 
+// UTF-8 straight to the code-page bytes of its text, one per 16-bit character, into memory of
+// the caller's with room for utf8.size() bytes: the bytes FromTextInto gives for the text. Gives
+// how many bytes it wrote, and in `firstUnrepresentable` the 16-bit index of the first character
+// that became "?" (-1: none); or -1 where the UTF-8 is not valid (an overlong or cut sequence, a
+// surrogate, a byte that begins no character), and then nothing written is to be used.
+qsizetype FromUtf8Into(QByteArrayView utf8, std::span<char> out, qsizetype& firstUnrepresentable);
+
 // Code-page bytes to text, one 16-bit character per byte.
 QString ToText(QByteArrayView bytes);
 // The same into memory of the caller's, which has room for bytes.size() characters.

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QMimeData>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -226,20 +227,42 @@ std::unique_ptr<PrintProgress> QtServices::BeginPrintProgress() {
     return std::make_unique<QtPrintProgress>(DialogParent());
 }
 
-void QtServices::ClipboardSetText(const QString& text) {
+namespace {
+
+const QString PlainText = QStringLiteral("text/plain");
+const QString PlainUtf8 = QStringLiteral("text/plain;charset=utf-8");
+
+} // namespace
+
+void QtServices::ClipboardSetUtf8(const QByteArray& utf8) {
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!clipboard)
         throw Failure(ErrorNumber::ClipboardUnavailable);
-    clipboard->setText(text);
-    if (clipboard->text() != text)
+    // The bytes themselves, shared, under both names of plain text: a program that pastes gets
+    // them as they are, not made into UTF-16 and back.
+    auto* data = new QMimeData;
+    data->setData(PlainUtf8, utf8);
+    data->setData(PlainText, utf8);
+    clipboard->setMimeData(data);
+    // Held when the clipboard gives back these very bytes (not compared a byte at a time).
+    const QMimeData* held = clipboard->mimeData();
+    const QByteArray back = held ? held->data(PlainUtf8) : QByteArray();
+    if (!held || (back.constData() != utf8.constData() && back != utf8))
         throw Failure(ErrorNumber::ClipboardUnavailable);
 }
 
-QString QtServices::ClipboardGetText() {
+QByteArray QtServices::ClipboardGetUtf8() {
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!clipboard)
         throw Failure(ErrorNumber::ClipboardUnavailable);
-    return clipboard->text();
+    const QMimeData* data = clipboard->mimeData();
+    if (!data)
+        return QByteArray();
+    // Offered as UTF-8 (as this program and most others offer it), the bytes come as they are;
+    // otherwise as Qt reads plain text.
+    if (data->hasFormat(PlainUtf8))
+        return data->data(PlainUtf8);
+    return clipboard->text().toUtf8();
 }
 
 QString QtServices::CurrentDateText() const {

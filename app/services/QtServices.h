@@ -25,8 +25,8 @@ class QtServices : public Services {
     Printer& GetPrinter() override;
     std::unique_ptr<PrintProgress> BeginPrintProgress() override;
 
-    void ClipboardSetText(const QString& text) override;
-    QString ClipboardGetText() override;
+    void ClipboardSetUtf8(const QByteArray& utf8) override;
+    QByteArray ClipboardGetUtf8() override;
 
     QString CurrentDateText() const override;
     QString CurrentTimeText() const override;

@@ -61,9 +61,10 @@ class Services : public ProgramFacts {
     virtual void Enable(QWidget* window, bool enabled);
     virtual void SetWaitCursor(QWidget* window, bool on);
 
-    // Clipboard, plain text. Both throw Failure when the clipboard cannot be used.
-    virtual void ClipboardSetText(const QString& text) = 0;
-    virtual QString ClipboardGetText() = 0;
+    // Clipboard, plain text as UTF-8, as the editor holds it and other programs exchange it.
+    // Both throw Failure when the clipboard cannot be used.
+    virtual void ClipboardSetUtf8(const QByteArray& utf8) = 0;
+    virtual QByteArray ClipboardGetUtf8() = 0;
 
     // The clock, in the user's regional formats.
     virtual QString CurrentDateText() const = 0;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QStringView>
 
 // The line break written after a document's text: the one that ended its file when it was read;
@@ -20,3 +21,6 @@ struct EncodedText {
 // The line break is chosen so that reading the bytes gives the text back: a text ending in CR
 // gets CR LF, never a lone LF.
 EncodedText EncodeText(QStringView text, LineBreak ending);
+// The same for the text that UTF-8 holds (the editor's own bytes), converted straight to the
+// code page where the UTF-8 is valid: the result is EncodeText's for QString::fromUtf8(utf8).
+EncodedText EncodeUtf8(QByteArrayView utf8, LineBreak ending);

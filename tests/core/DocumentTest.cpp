@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 SavedTextStore Saved(const QString& text) {
@@ -123,6 +126,45 @@ TEST(EncodedText, BytesTextLengthAndFirstUnrepresentable) {
         EXPECT_EQ(encoded.TextBytes, row.text.size());
         EXPECT_EQ(encoded.FirstUnrepresentable, row.firstUnrepresentable);
         EXPECT_EQ(encoded.FileBytes.first(encoded.TextBytes), CodePage::FromText(row.text));
+    }
+}
+
+TEST(EncodedText, FromUtf8IsTheEncodingOfTheTextQStringReads) {
+    // Every string of up to four bytes over bytes that begin, continue or break UTF-8
+    // sequences (Cyrillic, U+0098, a dash, a four-byte character, overlong and surrogate
+    // forms, line ends), and longer texts of whole characters: the encoding from UTF-8 is the
+    // encoding of the text QString makes of it, with each line break.
+    static const char Alphabet[] = {'a',    '\r',   '\n',   '\0',   '\xd0', '\x96', '\xc2',
+                                    '\x98', '\xe2', '\x80', '\x94', '\xf0', '\x9f', '\xed',
+                                    '\xa0', '\xc0', '\xff', '\xc3', '\xa9'};
+    constexpr int N = int(std::size(Alphabet));
+    std::vector<QByteArray> inputs = {QByteArray()};
+    for (std::size_t from = 0; inputs.back().size() < 4;) {
+        const std::size_t to = inputs.size();
+        for (std::size_t i = from; i < to; ++i)
+            for (char b : Alphabet)
+                inputs.push_back(inputs[i] + b);
+        from = to;
+    }
+    ASSERT_EQ(inputs.size(), std::size_t(1 + N + N * N + N * N * N + N * N * N * N));
+    static const char32_t Characters[] = {U'a',    U'Ж',    U'ё',      U'\r',     U'\n',
+                                          0x0098,  U'—',    U'№',      0x00E9,     0x4E2D,
+                                          0xFEFF,  0xFFFE,  0x1F600,   0x10FFFF,   0};
+    for (int k = 0; k < 2000; ++k) {
+        std::u32string text;
+        for (int i = 0; i < k % 40; ++i)
+            text += Characters[(k * 7 + i * i * 13 + i) % std::size(Characters)];
+        inputs.push_back(QString::fromUcs4(text.data(), qsizetype(text.size())).toUtf8());
+    }
+    for (const QByteArray& utf8 : inputs) {
+        for (LineBreak ending : {LineBreak::CrLf, LineBreak::Lf, LineBreak::Cr}) {
+            const EncodedText direct = EncodeUtf8(utf8, ending);
+            const EncodedText viaText = EncodeText(QString::fromUtf8(utf8), ending);
+            ASSERT_EQ(direct.FileBytes, viaText.FileBytes) << utf8.toHex().toStdString();
+            ASSERT_EQ(direct.TextBytes, viaText.TextBytes) << utf8.toHex().toStdString();
+            ASSERT_EQ(direct.FirstUnrepresentable, viaText.FirstUnrepresentable)
+                << utf8.toHex().toStdString();
+        }
     }
 }
 

@@ -112,12 +112,14 @@ class XSession:
 
     def choose_file(self, title, path, timeout=30):
         """Answers the file dialog titled `title` with `path`, as a user types it, and waits for
-        the dialog to close."""
+        the dialog to close; returns the moment the answer was sent (time.perf_counter)."""
         dialog = self.wait_for_windows(title, timeout=timeout)[0]
         self.key(["ctrl+a"], dialog)
         self.type(path)
+        sent = time.perf_counter()
         self.key(["Return"])
         self.gone(title, timeout)
+        return sent
 
     def type(self, text):
         """Types text into the window that has the keyboard."""

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The code page both ways: every byte string survives bytes -> text -> bytes, and any 16-bit
 // text becomes one byte per character, "?" exactly where the code page has no byte; the UTF-8
-// made straight from the bytes is the UTF-8 of their text.
+// made straight from the bytes is the UTF-8 of their text; any bytes read as UTF-8 encode
+// straight to the code page as their text does.
 #include "app/core/CodePage.h"
+#include "document/core/EncodedText.h"
 #include "support/DocumentText.h"
 
 #include <cstdint>
@@ -13,6 +15,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (CodePage::FromText(CodePage::ToText(bytes)) != bytes)
         std::abort();
     if (CodePage::ToUtf8(bytes) != CodePage::ToText(bytes).toUtf8())
+        std::abort();
+    // Any bytes as the editor's UTF-8: encoded straight, they are the encoding of their text.
+    const EncodedText direct = EncodeUtf8(bytes, LineBreak::Lf);
+    const EncodedText viaText = EncodeText(QString::fromUtf8(bytes), LineBreak::Lf);
+    if (direct.FileBytes != viaText.FileBytes ||
+        direct.FirstUnrepresentable != viaText.FirstUnrepresentable)
         std::abort();
 
     QString text(qsizetype(size / 2), Qt::Uninitialized);

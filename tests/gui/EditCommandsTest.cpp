@@ -115,6 +115,31 @@ TEST_F(EditCommands, PositionsCountSixteenBitCharacters) {
     EXPECT_EQ(Editor().Text(), text.left(3) + QString(QChar(0)));
 }
 
+TEST_F(EditCommands, PasteTakesTheClipboardsUtf8AndReadsInvalidUtf8AsQStringDoes) {
+    const struct {
+        const char* name;
+        QByteArray offered;
+    } rows[] = {
+        {"Cyrillic, a NUL, line ends", QByteArray("\xd0\x96\0\r\n\xd1\x91", 7)},
+        {"a four-byte character", QByteArray("\xf0\x9f\x98\x80")},
+        {"a lone trail byte", QByteArray("a\x80" "b")},
+        {"a cut sequence", QByteArray("\xe4\xb8")},
+        {"an overlong form", QByteArray("\xc0\x80")},
+        {"a surrogate", QByteArray("\xed\xa0\x80z")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Editor().SetText(QStringLiteral("[]"));
+        Editor().SetSelStart(1);
+        services.ClipboardOffered = row.offered;
+        Menu("menuPaste")->trigger();
+        const QString pasted = QString::fromUtf8(row.offered);
+        EXPECT_EQ(Editor().Text(), QStringLiteral("[") + pasted + QStringLiteral("]"));
+        EXPECT_EQ(Editor().Utf8View(), QByteArrayView(Editor().Text().toUtf8()));
+        EXPECT_EQ(Editor().SelStart(), 1 + pasted.size());
+    }
+}
+
 TEST(Clock, DateAndTimeFollowTheCLibrarysFormats) {
     // Without a user locale the C library's formats apply: no time zone after the time.
     QtServices real;

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QTest>
 #include <QWidget>
 
@@ -31,4 +34,23 @@ TEST(QtServices, KnowsTheProgramsTitleAndFolder) {
     EXPECT_EQ(real.AppTitle(), QStringLiteral("YRN"));
     EXPECT_EQ(real.AppPath(), QCoreApplication::applicationDirPath());
     EXPECT_FALSE(real.AppPath().endsWith(u'/'));
+}
+
+TEST(QtServices, TheClipboardCarriesUtf8BothWays) {
+    QtServices real;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const QByteArray utf8 = QStringLiteral("Жё\r\n\tx😀").toUtf8() + QByteArray("\0end", 4);
+    real.ClipboardSetUtf8(utf8);
+    EXPECT_EQ(real.ClipboardGetUtf8(), utf8);
+    // Another program reading plain text gets the same text.
+    EXPECT_EQ(clipboard->text(), QString::fromUtf8(utf8));
+    // What another program offers: as text alone (read as Qt reads it), or as UTF-8 bytes.
+    clipboard->setText(QStringLiteral("из другой программы\r\n"));
+    EXPECT_EQ(real.ClipboardGetUtf8(), QStringLiteral("из другой программы\r\n").toUtf8());
+    auto* offered = new QMimeData;
+    offered->setData(QStringLiteral("text/plain;charset=utf-8"), QByteArray("\xd0\x96\xff"));
+    clipboard->setMimeData(offered);
+    EXPECT_EQ(real.ClipboardGetUtf8(), QByteArray("\xd0\x96\xff"));
+    clipboard->clear();
+    EXPECT_EQ(real.ClipboardGetUtf8(), QByteArray());
 }

@@ -87,6 +87,8 @@ class FakeServices final : public Services {
     QStringList PrintDialogTitles;
 
     QString Clipboard;
+    // Bytes another program offers as UTF-8, valid or not: pasted instead of Clipboard.
+    std::optional<QByteArray> ClipboardOffered;
     bool ClipboardBroken = false;
     QString DateText = QStringLiteral("22.12.2026");
     QString TimeText = QStringLiteral("01:02:03");
@@ -167,15 +169,15 @@ class FakeServices final : public Services {
         Services::SetWaitCursor(window, on);
     }
 
-    void ClipboardSetText(const QString& text) override {
+    void ClipboardSetUtf8(const QByteArray& utf8) override {
         if (ClipboardBroken)
             throw Failure(ErrorNumber::ClipboardUnavailable);
-        Clipboard = text;
+        Clipboard = QString::fromUtf8(utf8);
     }
-    QString ClipboardGetText() override {
+    QByteArray ClipboardGetUtf8() override {
         if (ClipboardBroken)
             throw Failure(ErrorNumber::ClipboardUnavailable);
-        return Clipboard;
+        return ClipboardOffered ? *ClipboardOffered : Clipboard.toUtf8();
     }
 
     QString CurrentDateText() const override { return DateText; }
