@@ -1,4 +1,34 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
+# The same source builds the same program in any folder and with either generator: the folders'
+# names leave the debug information (and with it the build id, which the stripped package keeps)
+# and __FILE__. Paths in the trees become relative to them, and the compiler's working folder (the
+# build folder under Ninja, the target's own under make) becomes ".".
+function(yrn_prefix_maps target)
+  get_target_property(_own "${target}" BINARY_DIR)
+  set(_maps "${PROJECT_SOURCE_DIR}/=" "${PROJECT_BINARY_DIR}=." "${PROJECT_BINARY_DIR}/=")
+  if(NOT _own STREQUAL PROJECT_BINARY_DIR)
+    file(RELATIVE_PATH _below "${PROJECT_BINARY_DIR}" "${_own}")
+    list(APPEND _maps "${_own}=." "${_own}/=${_below}/")
+  endif()
+  # A QScintilla shared with another build folder is the one this folder would have built.
+  if(YRN_QSCINTILLA_DIR AND NOT YRN_QSCINTILLA_DIR STREQUAL "${PROJECT_BINARY_DIR}/qscintilla")
+    list(APPEND _maps "${YRN_QSCINTILLA_DIR}/=qscintilla/")
+  endif()
+  # Of two maps that fit a path the compiler takes the one given last: the longer goes last.
+  set(_sorted "")
+  foreach(_map IN LISTS _maps)
+    string(REGEX REPLACE "=[^=]*$" "" _old "${_map}")
+    string(LENGTH "${_old}" _length)
+    string(LENGTH "000000${_length}" _padded)
+    math(EXPR _cut "${_padded} - 6")
+    string(SUBSTRING "000000${_length}" ${_cut} 6 _key)
+    list(APPEND _sorted "${_key}|-ffile-prefix-map=${_map}")
+  endforeach()
+  list(SORT _sorted)
+  list(TRANSFORM _sorted REPLACE "^[0-9]+\\|" "")
+  target_compile_options(${target} PRIVATE ${_sorted})
+endfunction()
+
 # How each of the program's own targets is compiled and linked; yrn_target_options(TARGET) gives
 # a target all of it, so nothing here reaches code that is not ours.
 function(yrn_target_options target)
@@ -12,10 +42,7 @@ function(yrn_target_options target)
       $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-D_FORTIFY_SOURCE=2>)
   endif()
   target_link_options(${target} PRIVATE -Wl,-z,relro,-z,now)
-  # The same source builds the same program in any folder: the folders' names leave the debug
-  # information (and with it the build id, which the stripped package keeps) and __FILE__.
-  target_compile_options(${target} PRIVATE
-    "-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=" "-ffile-prefix-map=${PROJECT_BINARY_DIR}/=")
+  yrn_prefix_maps(${target})
   if(YRN_SANITIZE)
     target_compile_options(${target} PRIVATE
       -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Builds the Debian package, checks it with lintian and installs it on a clean Debian 12 system
+# Builds the Debian package and builds it again from a copy of the source in another folder, with
+# the other generator, into a build folder outside the copy: the two must be the same byte for
+# byte. Checks it with lintian and installs it on a clean Debian 12 system
 # made with debootstrap (apt-get install ./yrn_….deb, one step, as the README says), then starts
 # the installed program as a user on a private X server and checks that its window appears and
 # that closing it ends it. Needs root.
@@ -13,19 +15,36 @@ if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
   SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
   export SOURCE_DATE_EPOCH
 fi
+# A folder configured before without the time reads it now (the release date).
+if [ -f build/CMakeCache.txt ]; then
+  cmake -S . -B build >/dev/null
+fi
 bash scripts/build.sh build
 (cd build && rm -f yrn_*.deb && cpack -G DEB >/dev/null)
 deb=$(ls build/yrn_*.deb)
 echo "== Package: $deb"
 dpkg-deb -f "$deb" Depends
 
-echo "== The same package again, byte for byte"
-# Packed again a while later from the same build: no file time or order of the build's moment.
-mv "$deb" "$deb.first"
-sleep 1
-(cd build && cpack -G DEB >/dev/null)
-cmp "$deb.first" "$deb"
-rm "$deb.first"
+# The same source elsewhere gives the same package: another folder (so no path of the first one
+# may reach the package), a build folder outside it, the other generator, and packed a while
+# later (no file time of the build's moment). The copy takes the tree as it is, without the build
+# folders; the QScintilla built above serves it.
+generator=$(sed -n 's/^CMAKE_GENERATOR:INTERNAL=//p' build/CMakeCache.txt)
+build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' build/CMakeCache.txt)
+other=Ninja
+if [ "$generator" = Ninja ]; then
+  other="Unix Makefiles"
+fi
+echo "== The same package again, byte for byte: a copy elsewhere, built outside it with $other"
+elsewhere=$(mktemp -d "${TMPDIR:-/tmp}/yrn-elsewhere.XXXXXX")
+mkdir "$elsewhere/yrn-copy"
+tar -c --exclude-tag-all=CMakeCache.txt --exclude=./.git . | tar -x -C "$elsewhere/yrn-copy"
+cmake -S "$elsewhere/yrn-copy" -B "$elsewhere/out" -G "$other" -DCMAKE_BUILD_TYPE="$build_type" \
+  -DYRN_QSCINTILLA_DIR="$PWD/build/qscintilla" >/dev/null
+cmake --build "$elsewhere/out" --parallel "$(nproc)" >/dev/null
+(cd "$elsewhere/out" && cpack -G DEB >/dev/null)
+cmp "$deb" "$elsewhere/out/$(basename "$deb")"
+rm -rf "$elsewhere"
 
 echo "== Validators"
 desktop-file-validate build/yrn.desktop
