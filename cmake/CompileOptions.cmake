@@ -23,6 +23,12 @@ if(_launcher_name STREQUAL "ccache" AND NOT DEFINED ENV{CCACHE_BASEDIR})
     endif()
   endif()
 endif()
+# Hardened as Debian builds its packages: checked buffer functions (where the build optimises, as
+# they need), relocations resolved at start and then read-only. The QScintilla that the program
+# ships is built with the same.
+set(YRN_FORTIFY_OPTIONS -D_FORTIFY_SOURCE=2)
+set(YRN_BIND_NOW_OPTIONS -Wl,-z,relro,-z,now)
+
 # The same source builds the same program in any folder and with either generator: the folders'
 # names leave the debug information (and with it the build id, which the stripped package keeps)
 # and __FILE__. Paths in the trees become relative to them, and the compiler's working folder (the
@@ -70,14 +76,12 @@ endfunction()
 function(yrn_target_options target)
   target_compile_options(${target} PRIVATE
     -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion)
-  # Hardened as Debian builds its packages: checked buffer functions where the build optimises
-  # (they need it) and no sanitizer watches memory instead, relocations resolved at start and
-  # then read-only.
+  # Checked buffers where no sanitizer watches memory instead.
   if(NOT YRN_SANITIZE)
     target_compile_options(${target} PRIVATE
-      $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-D_FORTIFY_SOURCE=2>)
+      $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:${YRN_FORTIFY_OPTIONS}>)
   endif()
-  target_link_options(${target} PRIVATE -Wl,-z,relro,-z,now)
+  target_link_options(${target} PRIVATE ${YRN_BIND_NOW_OPTIONS})
   yrn_prefix_maps(${target})
   if(YRN_CCACHE_BASE)
     set_property(TARGET ${target} PROPERTY CXX_COMPILER_LAUNCHER

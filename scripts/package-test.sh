@@ -57,6 +57,18 @@ echo "== lintian"
 # public one; lintian's complaint about it is left out here, and only here.
 lintian --fail-on error,warning --suppress-tags bogus-mail-host,bogus-mail-host-in-debian-changelog \
   "$deb"
+# The program and its QScintilla are hardened alike; lintian's tags for that are information only,
+# which the run above lets pass. Its fortify check looks only for checked calls of the functions
+# in its list, of which the program has none to make (its read and pread learn their sizes at run
+# time): that tag is asked of the library, not of the program.
+hardening=$(lintian --display-info \
+  --tags hardening-no-bindnow,hardening-no-fortify-functions,hardening-no-relro "$deb" |
+  grep -v 'hardening-no-fortify-functions \[opt/yrn/yrn\]$' || true)
+if [ -n "$hardening" ]; then
+  echo "$hardening" >&2
+  echo "error: lintian finds code in the package built without the hardening options" >&2
+  exit 1
+fi
 
 # The same package mirror as this machine's own package sources.
 mirror=$(sed -n 's/^URIs: *//p' /etc/apt/sources.list.d/*.sources 2>/dev/null | head -n 1)

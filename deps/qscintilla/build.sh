@@ -10,6 +10,8 @@
 #   YRN_QSCINTILLA_JOBS  compilers to run at once (default: the job limit of the make or ninja
 #                        that runs this script, else the number of processors)
 #   YRN_CXX_LAUNCHER     a command put before the compiler, such as ccache
+#   YRN_HARDENING_CXXFLAGS, YRN_HARDENING_LDFLAGS
+#                        the hardening options that YRN's own code is compiled and linked with
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 out=$1
@@ -40,7 +42,8 @@ elif [ -d "$source" ]; then
 fi
 [ -z "$dsc" ] || source_id="dsc $(sha256sum <"$dsc" | cut -c1-16)"
 
-want_patches=$(cat "$here"/*.patch "$here/build.sh" | sha256sum | cut -c1-16)
+want_patches=$( (cat "$here"/*.patch "$here/build.sh"
+  echo "${YRN_HARDENING_CXXFLAGS:-}|${YRN_HARDENING_LDFLAGS:-}") | sha256sum | cut -c1-16)
 if [ -f "$stamp" ] && [ -f "$library" ] && [ "$(sed -n 1p "$stamp")" = "$want_patches" ]; then
   # A build of these patches with no source at hand (a shared build folder) is used as it is.
   if [ -z "$source_id" ] || [ "$(sed -n 2p "$stamp")" = "$source_id" ]; then
@@ -104,9 +107,16 @@ else
 fi
 
 qmake_settings=()
+# Hardened as YRN's own code is (qmake's release build optimises, as checked buffers need).
+if [ -n "${YRN_HARDENING_CXXFLAGS:-}" ]; then
+  qmake_settings+=("QMAKE_CXXFLAGS += $YRN_HARDENING_CXXFLAGS")
+fi
+if [ -n "${YRN_HARDENING_LDFLAGS:-}" ]; then
+  qmake_settings+=("QMAKE_LFLAGS += $YRN_HARDENING_LDFLAGS")
+fi
 if [ -n "${YRN_CXX_LAUNCHER:-}" ]; then
   # qmake's own compiler, behind the launcher: qmake expands $$QMAKE_CXX to the one it would use.
-  qmake_settings=("QMAKE_CXX=$YRN_CXX_LAUNCHER \$\$QMAKE_CXX")
+  qmake_settings+=("QMAKE_CXX=$YRN_CXX_LAUNCHER \$\$QMAKE_CXX")
 fi
 (cd "$work/build" && qmake6 "${qmake_settings[@]}" "$source_dir/src/qscintilla.pro" >/dev/null &&
   make -s "${make_jobs[@]}" >/dev/null)
