@@ -2,13 +2,24 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package and builds it again from a copy of the source in another folder, with
 # the other generator, into a build folder outside the copy: the two must be the same byte for
-# byte. Checks it with lintian and installs it on a clean Debian 12 system
-# made with debootstrap (apt-get install ./yrn_….deb, one step, as the README says), then starts
-# the installed program as a user on a private X server and checks that its window appears and
-# that closing it ends it. Needs root.
+# byte. Checks it with lintian and installs it on a clean Debian 12 system made with debootstrap
+# (apt-get install ./yrn_….deb, one step, as the README says), then starts the installed program
+# as a user on a private X server and checks that its window appears and that closing it ends
+# it. Runs as root or as a user with sudo: what needs root (the clean system) goes through sudo,
+# and the builds stay the caller's. A failure says where it happened.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=${YRN_CHROOT:-/tmp/yrn-clean-system}
+trap 'echo "error: the package test stopped (status $?) at: $BASH_COMMAND" >&2' ERR
+
+as_root=()
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null 2>&1; then
+    echo "error: the clean system needs root: run this as root or as a user with sudo" >&2
+    exit 1
+  fi
+  as_root=(sudo)
+fi
 
 # One commit, one package: the file times and the release date are the last commit's.
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
@@ -76,29 +87,38 @@ mirror=$(sed -n 's/^URIs: *//p' /etc/apt/sources.list.d/*.sources 2>/dev/null | 
 
 unmount() {
   for m in tmp/.X11-unix dev/pts dev proc; do
-    mountpoint -q "$root/$m" && umount "$root/$m" || true
+    if mountpoint -q "$root/$m"; then
+      "${as_root[@]}" umount "$root/$m" || true
+    fi
   done
 }
 trap unmount EXIT
+in_root() {
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive chroot "$root" "$@"
+}
 echo "== A clean Debian 12 system in $root"
 unmount
-rm -rf "$root"
-debootstrap --variant=minbase bookworm "$root" "$mirror" >/dev/null
-mount -t proc proc "$root/proc"
-mount --bind /dev "$root/dev"
-mount --bind /dev/pts "$root/dev/pts"
-mkdir -p "$root/tmp/.X11-unix"
-mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
+"${as_root[@]}" rm -rf "$root"
+log=build/debootstrap.log
+if ! "${as_root[@]}" debootstrap --variant=minbase bookworm "$root" "$mirror" >"$log" 2>&1; then
+  tail -n 20 "$log" >&2
+  echo "error: debootstrap could not make a clean system in $root from $mirror (all of its" \
+    "output: $log)" >&2
+  exit 1
+fi
+"${as_root[@]}" mount -t proc proc "$root/proc"
+"${as_root[@]}" mount --bind /dev "$root/dev"
+"${as_root[@]}" mount --bind /dev/pts "$root/dev/pts"
+"${as_root[@]}" mkdir -p "$root/tmp/.X11-unix"
+"${as_root[@]}" mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
 
 echo "== apt-get install ./yrn.deb"
-cp "$deb" "$root/tmp/yrn.deb"
-chmod 644 "$root/tmp/yrn.deb"
-chroot "$root" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive chroot "$root" sh -c \
-  'cd /tmp && apt-get install -y -qq --no-install-recommends ./yrn.deb' >/dev/null
-chroot "$root" dpkg -s yrn | grep -E '^(Status|Version)'
+"${as_root[@]}" install -m 644 "$deb" "$root/tmp/yrn.deb"
+in_root apt-get update -qq
+in_root sh -c 'cd /tmp && apt-get install -y -qq --no-install-recommends ./yrn.deb' >/dev/null
+in_root dpkg -s yrn | grep -E '^(Status|Version)'
 # What the package recommends is there to be installed.
-chroot "$root" apt-get install -s -qq "$(dpkg-deb -f "$deb" Recommends)" >/dev/null
+in_root apt-get install -s -qq "$(dpkg-deb -f "$deb" Recommends)" >/dev/null
 
 echo "== The installed program on Xvfb"
-/usr/bin/python3 tests/e2e/installed_test.py "$root"
+"${as_root[@]}" /usr/bin/python3 -B tests/e2e/installed_test.py "$root"
