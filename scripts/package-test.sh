@@ -5,7 +5,8 @@
 # byte. Checks it with lintian and installs it on a clean Debian 12 system made with debootstrap
 # (apt-get install ./yrn_….deb, one step, as the README says), then starts the installed program
 # as a user on a private X server and checks that its window appears and that closing it ends
-# it. Runs as root or as a user with sudo: what needs root (the clean system) goes through sudo,
+# it. Then, in that system, a new user with sudo follows the README's ways from the start
+# (tests/install/readme-ways.sh). Runs as root or as a user with sudo: what needs root (the clean system) goes through sudo,
 # and the builds stay the caller's. A failure says where it happened.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -122,3 +123,18 @@ in_root apt-get install -s -qq "$(dpkg-deb -f "$deb" Recommends)" >/dev/null
 
 echo "== The installed program on Xvfb"
 "${as_root[@]}" /usr/bin/python3 -B tests/e2e/installed_test.py "$root"
+
+echo "== The README's ways in the clean system, as a new user with sudo"
+# The package goes, so that the README's own package is installed afresh; the user has sudo
+# without a password, as nobody is there to type one.
+in_root apt-get purge -y -qq yrn >/dev/null
+in_root apt-get install -y -qq --no-install-recommends sudo >/dev/null
+builder=yrn-builder
+in_root useradd --create-home --shell /bin/bash "$builder"
+echo "$builder ALL=(ALL) NOPASSWD: ALL" | in_root tee "/etc/sudoers.d/$builder" >/dev/null
+in_root chmod 440 "/etc/sudoers.d/$builder"
+# The tree as it is, as the user's own copy, without the build folders.
+tar -c --exclude-tag-all=CMakeCache.txt --exclude=./.git . |
+  in_root su "$builder" -c "mkdir ~/yrn && tar -x -C ~/yrn"
+in_root su --login "$builder" -c \
+  "SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH bash ~/yrn/tests/install/readme-ways.sh"
