@@ -18,12 +18,17 @@ CMAKE = os.environ.get("YRN_CMAKE", "cmake")
 
 
 def upstream_tree(where):
-    """Debian's source package unpacked, without what Debian adds to QScintilla's own tree."""
-    dsc = PACKAGE if PACKAGE.endswith(".dsc") else sorted(glob.glob(f"{PACKAGE}/qscintilla2_*.dsc"))[-1]
+    """The build's QScintilla source (Debian's package, or a tree unpacked already) as a tree
+    without what Debian adds to QScintilla's own."""
     tree = os.path.join(where, "QScintilla_src")
-    subprocess.run(["dpkg-source", "--no-copy", "-x", dsc, tree], check=True,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    shutil.rmtree(os.path.join(tree, "debian"))
+    if os.path.isfile(os.path.join(PACKAGE, "src", "qscintilla.pro")):
+        shutil.copytree(PACKAGE, tree, symlinks=True)
+    else:
+        dsc = PACKAGE if PACKAGE.endswith(".dsc") else sorted(
+            glob.glob(os.path.join(PACKAGE, "qscintilla2_*.dsc")))[-1]
+        subprocess.run(["dpkg-source", "--no-copy", "-x", dsc, tree], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    shutil.rmtree(os.path.join(tree, "debian"), ignore_errors=True)
     return tree
 
 
