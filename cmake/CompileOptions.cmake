@@ -13,7 +13,7 @@ if(_launcher_name STREQUAL "ccache" AND NOT DEFINED ENV{CCACHE_BASEDIR})
   if(NOT _failed AND _base STREQUAL "")
     set(_base "${PROJECT_SOURCE_DIR}")
     string(FIND "${PROJECT_BINARY_DIR}/" "${_base}/" _at)
-    while(NOT _at EQUAL 0)
+    while(NOT _at EQUAL 0 AND NOT _base STREQUAL "/")
       cmake_path(GET _base PARENT_PATH _base)
       string(FIND "${PROJECT_BINARY_DIR}/" "${_base}/" _at)
     endwhile()
@@ -23,6 +23,7 @@ if(_launcher_name STREQUAL "ccache" AND NOT DEFINED ENV{CCACHE_BASEDIR})
     endif()
   endif()
 endif()
+
 # Hardened as Debian builds its packages: checked buffer functions (where the build optimises, as
 # they need), relocations resolved at start and then read-only. The QScintilla that the program
 # ships is built with the same.
