@@ -5,8 +5,11 @@
 # the folder that holds both trees: ccache then gives the compiler the paths below it relative to
 # its working folder, which are the same in a second tree laid out like the first.
 set(YRN_CCACHE_BASE "")
-list(GET CMAKE_CXX_COMPILER_LAUNCHER 0 _launcher)
-get_filename_component(_launcher_name "${_launcher}" NAME)
+set(_launcher_name "")
+if(CMAKE_CXX_COMPILER_LAUNCHER)
+  list(GET CMAKE_CXX_COMPILER_LAUNCHER 0 _launcher)
+  get_filename_component(_launcher_name "${_launcher}" NAME)
+endif()
 if(_launcher_name STREQUAL "ccache" AND NOT DEFINED ENV{CCACHE_BASEDIR})
   execute_process(COMMAND "${_launcher}" --get-config base_dir
     OUTPUT_VARIABLE _base OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE _failed)
