@@ -34,7 +34,7 @@ bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DYRN_SANITIZE=ON -DYR
   -DYRN_BUILD_BENCH=OFF -DYRN_DEBUGGABLE=ON \
   -DYRN_QSCINTILLA_DIR="$PWD/build/qscintilla"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 900 -E '^(e2e_|install$)')
+  QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 900 -LE '^(e2e|install)$')
 
 stage="Fuzzing, a bounded time for each target"
 echo "== $stage"
