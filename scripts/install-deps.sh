@@ -10,11 +10,15 @@
 #   all  that, and what the tests, the benchmarks, fuzzing and the package checks need (default)
 set -euo pipefail
 
+# Whatever the README's ways need (run.sh, the per-user install, the Debian package), on a fresh
+# Debian 12 system; scripts/package-test.sh follows them there.
 run_packages=(
   g++ cmake ninja-build patch dpkg-dev
   qt6-base-dev qt6-base-dev-tools qmake6 qt6-translations-l10n
   libgl-dev libfontconfig-dev
   fonts-liberation2
+  # cpack's Debian generator sorts the package's files with file.
+  file
 )
 test_packages=(
   pkg-config

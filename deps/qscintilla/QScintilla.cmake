@@ -28,9 +28,13 @@ if(NOT EXISTS "${YRN_QSCINTILLA_SOURCE}" AND NOT EXISTS "${YRN_QSCINTILLA_DIR}/s
     "its .dsc beside its tar files, or a folder holding them, or an unpacked source tree.")
 endif()
 
-# The compiler launcher (ccache) reaches QScintilla's compilers too.
+# The compiler launcher (ccache) reaches QScintilla's compilers too, and so do the hardening
+# options of our own code (QScintilla is never built under the sanitizers).
 list(JOIN CMAKE_CXX_COMPILER_LAUNCHER " " _qsci_launcher)
-set(_qsci_env "YRN_CXX_LAUNCHER=${_qsci_launcher}" "YRN_QSCINTILLA_JOBS=${YRN_QSCINTILLA_JOBS}")
+list(JOIN YRN_FORTIFY_OPTIONS " " _qsci_cxxflags)
+list(JOIN YRN_BIND_NOW_OPTIONS " " _qsci_ldflags)
+set(_qsci_env "YRN_CXX_LAUNCHER=${_qsci_launcher}" "YRN_QSCINTILLA_JOBS=${YRN_QSCINTILLA_JOBS}"
+  "YRN_HARDENING_CXXFLAGS=${_qsci_cxxflags}" "YRN_HARDENING_LDFLAGS=${_qsci_ldflags}")
 if(CMAKE_GENERATOR MATCHES "Makefiles")
   # $(MAKE) in the command marks it as a make of its own, so the job server stays open to it and
   # QScintilla's compilers count against the outer "make -j".
@@ -43,6 +47,7 @@ add_custom_command(
     bash "${CMAKE_CURRENT_LIST_DIR}/build.sh" "${YRN_QSCINTILLA_DIR}" "${YRN_QSCINTILLA_SOURCE}"
   COMMAND ${CMAKE_COMMAND} -E copy "${_qsci_built}" "${YRN_QSCINTILLA_LIBRARY}"
   DEPENDS "${CMAKE_CURRENT_LIST_DIR}/build.sh" ${_qsci_patches} ${_qsci_source}
+    "${PROJECT_SOURCE_DIR}/cmake/CompileOptions.cmake"
   COMMENT "Building the patched QScintilla"
   USES_TERMINAL
   VERBATIM)
