@@ -224,6 +224,11 @@ TEST_F(OutOfMemoryEditing, EveryActionCompletesOrChangesNothing) {
          [middle, &typed](const QString& before) { return QString(before).insert(middle, typed); }},
         {"typing over a selection", lines, large, selectAfterEdits, [this] { Key(Qt::Key_Z); },
          replaced(QStringLiteral("z"))},
+        {"typing a long text over a selection", lines, large, selectAfterEdits,
+         [this, &typed] {
+             QTest::sendKeyEvent(QTest::Press, &Editor(), Qt::Key_Y, typed, Qt::NoModifier);
+         },
+         replaced(typed)},
         {"Enter over a selection", lines, large, selectAfterEdits,
          [this] { Key(Qt::Key_Return); }, replaced(QStringLiteral("\r\n"))},
         {"Delete of a selection", lines, large, selectAfterEdits,
@@ -251,6 +256,8 @@ TEST_F(OutOfMemoryEditing, EveryActionCompletesOrChangesNothing) {
              EXPECT_EQ(services.Clipboard, before);
              return before;
          }},
+        // Undo and redo put text back into the room it left, and need memory only where that
+        // room was given back: after everything was deleted.
         {"undo of deleting all the text", lines, large,
          [this] {
              Menu("menuSelect")->trigger();
@@ -258,22 +265,16 @@ TEST_F(OutOfMemoryEditing, EveryActionCompletesOrChangesNothing) {
          },
          [this] { Key(Qt::Key_Z, Qt::ControlModifier); },
          [&lines](const QString&) { return lines; }},
-        {"undo of a paste over a selection", lines, large,
+        {"redo of a paste into the emptied text", lines, large,
          [&] {
+             Menu("menuSelect")->trigger();
+             Key(Qt::Key_Delete);
              services.Clipboard = pastedAgain;
-             Select(middle, quarter);
-             Menu("menuPaste")->trigger();
-         },
-         [this] { Key(Qt::Key_Z, Qt::ControlModifier); },
-         [&lines](const QString&) { return lines; }},
-        {"redo of a paste over a selection", lines, large,
-         [&] {
-             services.Clipboard = pastedAgain;
-             Select(middle, quarter);
              Menu("menuPaste")->trigger();
              Editor().undo();
          },
-         [this] { Key(Qt::Key_Y, Qt::ControlModifier); }, replaced(pastedAgain)},
+         [this] { Key(Qt::Key_Y, Qt::ControlModifier); },
+         [&pastedAgain](const QString&) { return pastedAgain; }},
     };
     // Replacing the whole text: the transform's result (of a text short enough for it) and an
     // opened file.
