@@ -1,8 +1,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The real program short of memory inside an editing action, under a real address-space limit:
-undoing the deletion of a large text, pasting a large text, and opening a large file. Each time it
-says so and goes on; once the memory is back the editor takes keys and undo as before, and a save
-writes exactly what it shows."""
+undoing the deletion of a large text and pasting a large text (opening a large file:
+memory_test.py). Each time it says so and goes on; once the memory is back the editor takes keys
+and undo as before, and a save writes exactly what it shows."""
 
 import os
 import resource
@@ -10,19 +10,11 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from programtest import ProgramTest, read_bytes  # noqa: E402
+from programtest import ProgramTest, read_bytes, virtual_kib  # noqa: E402
 
 LINE = "Съешь же ещё этих мягких французских булок, да выпей чаю.\r\n".encode("cp1251")
 MYDOC = "Мой текст\r\n".encode("cp1251")
 UNLIMITED = (resource.RLIM_INFINITY, resource.RLIM_INFINITY)
-
-
-def virtual_kib(pid):
-    with open(f"/proc/{pid}/status") as f:
-        for line in f:
-            if line.startswith("VmSize:"):
-                return int(line.split()[1])
-    raise RuntimeError("no VmSize")
 
 
 def holds(path, content):
@@ -155,43 +147,6 @@ class EditingShortOfMemory(ProgramTest):
         self.session.key(["ctrl+z"], window)
         self.save(mydoc, MYDOC, "the paste undone")
         self.assertIsNone(self.process.poll())
-
-    def test_opening_a_large_file_short_of_memory_keeps_the_document(self):
-        big = self.path("big.txt")
-        with open(big, "wb") as f:
-            f.write(lines(200))
-        mydoc = self.path("mydoc.txt")
-        failed = 0
-        for headroom in (300, 600, 900):
-            with self.subTest(headroom=headroom):
-                with open(mydoc, "wb") as f:
-                    f.write(MYDOC)
-                try:
-                    window = self.open(self.start(), mydoc)
-                    self.session.key(["ctrl+o"], window)
-                    dialog = self.session.wait_for_windows("Открыть")[0]
-                    self.session.key(["ctrl+a"], dialog)
-                    self.session.type(big)
-                    self.limit(headroom)
-                    self.session.key(["Return"])
-
-                    def ended():
-                        if self.process.poll() is not None:
-                            return f"the program ended with {self.process.returncode}"
-                        return next((name for _, name in self.session.windows()
-                                     if name in ("YRN", "YRN - " + big)), None)
-                    outcome = self.session.wait_for(ended, "the open to end", 120)
-                    self.assertIsNone(self.process.poll(), f"the program goes on ({outcome})")
-                    if outcome == "YRN - " + big:
-                        continue
-                    failed += 1
-                    window = self.ran_short("YRN - " + mydoc)
-                    self.session.key(["ctrl+End"], window)
-                    self.session.type("!")
-                    self.save(mydoc, MYDOC[:-2] + b"!\r\n", "the old document saved")
-                finally:
-                    self.kill()
-        self.assertGreater(failed, 0, "memory ran out at one limit at least")
 
 
 if __name__ == "__main__":

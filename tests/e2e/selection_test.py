@@ -13,7 +13,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 import atspi  # noqa: E402
-from programtest import ProgramTest, read_bytes  # noqa: E402
+from programtest import ProgramTest, read_bytes, virtual_kib  # noqa: E402
 from Xlib import X, display  # noqa: E402
 from Xlib.ext import xfixes  # noqa: E402
 from Xlib.protocol import event as xevent  # noqa: E402
@@ -31,14 +31,6 @@ def cp1251(text):
 
 def xor(data, key):
     return bytes(b ^ key[i % len(key)] for i, b in enumerate(data))
-
-
-def virtual_kib(pid):
-    with open(f"/proc/{pid}/status") as f:
-        for line in f:
-            if line.startswith("VmSize:"):
-                return int(line.split()[1])
-    raise RuntimeError("no VmSize")
 
 
 def shown(data):
