@@ -116,6 +116,21 @@ void Add(ILoader& loader, const char* data, qsizetype length) {
         throw std::bad_alloc();
 }
 
+// The messages sent while it lives are one edit of the editor's: when one of them fails, the
+// editor rolls back everything they did as it ends, text, undo history, selection and view.
+class OneEdit {
+  public:
+    explicit OneEdit(QsciScintillaBase& editor) : editor_(editor) {
+        editor_.SendScintilla(QsciScintillaBase::SCI_BEGINUNDOACTION);
+    }
+    ~OneEdit() { editor_.SendScintilla(QsciScintillaBase::SCI_ENDUNDOACTION); }
+    OneEdit(const OneEdit&) = delete;
+    OneEdit& operator=(const OneEdit&) = delete;
+
+  private:
+    QsciScintillaBase& editor_;
+};
+
 } // namespace
 
 void TextBox::SetFaultHook(FaultHook hook) {
@@ -279,20 +294,10 @@ void TextBox::SetText(const QString& text) {
 }
 
 void TextBox::ReplaceAll(const QByteArray& utf8) {
-    const long before = SendScintilla(SCI_GETLENGTH);
-    SendScintilla(SCI_BEGINUNDOACTION);
-    try {
-        Step("replace");
-        SendScintilla(SCI_SETTARGETRANGE, 0UL, before);
-        SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(utf8.size()), utf8.constData());
-    } catch (...) {
-        // The old text was taken out but the new one could not go in: the old one comes back.
-        SendScintilla(SCI_ENDUNDOACTION);
-        if (before > 0 && SendScintilla(SCI_GETLENGTH) == 0)
-            SendScintilla(SCI_UNDO);
-        throw;
-    }
-    SendScintilla(SCI_ENDUNDOACTION);
+    const OneEdit edit(*this);
+    Step("replace");
+    SendScintilla(SCI_SETTARGETRANGE, 0UL, SendScintilla(SCI_GETLENGTH));
+    SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(utf8.size()), utf8.constData());
     SendScintilla(SCI_GOTOPOS, 0UL);
 }
 
@@ -412,6 +417,7 @@ void TextBox::SetSelUtf8(QByteArrayView utf8) {
 }
 
 void TextBox::ReplaceSelection(QByteArrayView utf8) {
+    const OneEdit edit(*this);
     SendScintilla(SCI_TARGETFROMSELECTION);
     // The editor takes no null pointer, not even for no text.
     SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(utf8.size()),
@@ -431,6 +437,10 @@ void TextBox::SetSelStart(int start) {
 int TextBox::SelLength() const {
     return static_cast<int>(Units(SendScintilla(SCI_GETSELECTIONEND)) -
                             Units(SendScintilla(SCI_GETSELECTIONSTART)));
+}
+
+void TextBox::SelectAll() {
+    SendScintilla(SCI_SETSEL, 0UL, SendScintilla(SCI_GETLENGTH));
 }
 
 void TextBox::SetSelLength(int length) {

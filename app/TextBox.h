@@ -20,7 +20,9 @@ class TextBox final : public QsciScintilla {
     explicit TextBox(QWidget* parent = nullptr);
 
     QString Text() const;
-    // Replaces the whole text as one edit that can be undone; the caret goes to the start.
+    // Replaces the whole text as one edit that can be undone; the caret goes to the start. Like
+    // every change of the text below, it either completes or changes nothing: memory running
+    // out on the way (std::bad_alloc) leaves the text, its undo history and the view as they were.
     void SetText(const QString& text);
     // Replaces the whole text as a document just loaded: the undo history starts afresh and the
     // text is marked as saved. The new text is built in a document of its own and shown only
@@ -51,6 +53,8 @@ class TextBox final : public QsciScintilla {
     int SelLength() const;
     // Selects `length` characters from the selection start.
     void SetSelLength(int length);
+    // Selects the whole text, the caret at its end.
+    void SelectAll();
 
     void SetFontFace(const QString& family, qreal points);
     // At most this many 16-bit characters, whether typed, pasted or put in place of the

@@ -22,8 +22,7 @@ void frmMain::menuPaste_Click() {
 }
 
 void frmMain::menuSelect_Click() {
-    txtFile->SetSelStart(0);
-    txtFile->SetSelLength(static_cast<int>(txtFile->TextLength()));
+    txtFile->SelectAll();
 }
 
 void frmMain::menuDate_Click() {

@@ -10,17 +10,9 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from programtest import ProgramTest, read_bytes  # noqa: E402
+from programtest import ProgramTest, read_bytes, virtual_kib  # noqa: E402
 
 ORIGINAL = "Мой текст\r\n".encode("cp1251")
-
-
-def virtual_kib(pid):
-    with open(f"/proc/{pid}/status") as f:
-        for line in f:
-            if line.startswith("VmSize:"):
-                return int(line.split()[1])
-    raise RuntimeError("no VmSize")
 
 
 class OutOfMemory(ProgramTest):
@@ -66,11 +58,11 @@ class OutOfMemory(ProgramTest):
         big = self.path("big.txt")
         line = "Съешь же ещё этих мягких французских булок, да выпей чаю.\r\n".encode("cp1251")
         with open(big, "wb") as f:
-            f.write(line * (100 * 1024 * 1024 // len(line)))
+            f.write(line * (200 * 1024 * 1024 // len(line)))
         failed = 0
         # Limits at which memory runs out at different steps: reading the file, converting it,
-        # building the editor's copy of it.
-        for headroom in (300, 450, 500, 550):
+        # building the editor's copy of it; the last lets the open complete.
+        for headroom in (150, 350, 550, 750):
             with self.subTest(headroom=headroom):
                 with open(mydoc, "wb") as f:
                     f.write(ORIGINAL)

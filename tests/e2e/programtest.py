@@ -14,6 +14,15 @@ from xsession import XSession
 PROGRAM = os.environ.get("YRN_PROGRAM", "")
 
 
+def virtual_kib(pid):
+    """The address space the process `pid` has taken, in KiB: what an address-space limit counts."""
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmSize:"):
+                return int(line.split()[1])
+    raise RuntimeError("no VmSize")
+
+
 def read_bytes(path):
     with open(path, "rb") as f:
         return f.read()

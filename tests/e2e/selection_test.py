@@ -2,16 +2,18 @@
 """The X11 primary selection of the real program, read as another program reads it: the text that
 is selected now, and nothing once the selection has ended (collapsed, typed over, deleted, the
 text replaced by the transform, by Open or by New, the key dialog closed, the program ended),
-while what Copy put on the clipboard stays there."""
+while what Copy put on the clipboard stays there. Programs that stall the transfer of a large
+selection share one copy of it."""
 
 import os
+import resource
 import sys
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 import atspi  # noqa: E402
-from programtest import ProgramTest, read_bytes  # noqa: E402
+from programtest import ProgramTest, read_bytes, virtual_kib  # noqa: E402
 from Xlib import X, display  # noqa: E402
 from Xlib.ext import xfixes  # noqa: E402
 from Xlib.protocol import event as xevent  # noqa: E402
@@ -100,6 +102,53 @@ class PrimarySelection(ProgramTest):
         finally:
             window.destroy()
             self.x.flush()
+
+    def requested(self, x, window, target):
+        """Asks for the primary selection into `target` on `window` of the X client `x`, as its
+        UTF-8 text; the owner's answer: the property it wrote the answer to, or None."""
+        window.convert_selection(self.atoms["PRIMARY"], self.atoms["UTF8_STRING"], target,
+                                 X.CurrentTime)
+        x.flush()
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline:
+            while x.pending_events():
+                event = x.next_event()
+                if event.type == X.SelectionNotify and event.requestor == window:
+                    return None if event.property == X.NONE else event.property
+            time.sleep(0.02)
+        raise AssertionError("no answer to the request")
+
+    def read_incrementally(self):
+        """The primary selection's text read whole, in the pieces of an incremental transfer."""
+        x = display.Display(self.session.name)
+        try:
+            window = x.screen().root.create_window(0, 0, 1, 1, 0, X.CopyFromParent,
+                                                   event_mask=X.PropertyChangeMask)
+            target = x.intern_atom("YRN_TEST_WHOLE")
+            incr = x.intern_atom("INCR")
+            if self.requested(x, window, target) is None:
+                return None
+            first = window.get_full_property(target, X.AnyPropertyType)
+            if first.property_type != incr:
+                return first.value.decode("utf-8")
+            window.delete_property(target)
+            x.flush()
+            data = bytearray()
+            deadline = time.monotonic() + 60
+            while time.monotonic() < deadline:
+                event = x.next_event()
+                if (event.type != X.PropertyNotify or event.atom != target
+                        or event.state != X.PropertyNewValue):
+                    continue
+                piece = window.get_full_property(target, X.AnyPropertyType)
+                window.delete_property(target)
+                x.flush()
+                if not piece.value:
+                    return data.decode("utf-8")
+                data += piece.value
+            raise AssertionError("the transfer did not end")
+        finally:
+            x.close()
 
     def served(self, expected, what):
         """Waits until the primary selection serves `expected` (None: nothing)."""
@@ -203,6 +252,45 @@ class PrimarySelection(ProgramTest):
         self.session.key(["ctrl+a"])
         self.served("новый", "the new file's text")
         self.assertEqual(self.read("CLIPBOARD"), PLAIN)
+
+    def test_programs_that_stall_a_transfer_share_one_copy_of_the_selection(self):
+        # A selection too large for one transfer: each program that asks for it is sent it in
+        # pieces, and these never ask for the next piece, holding what they were sent.
+        big = self.path("big.txt")
+        line = "Съешь же ещё этих мягких французских булок, да выпей чаю.\r\n"
+        text = line * (32 * 1024 * 1024 // len(line.encode("utf-8")))
+        with open(big, "wb") as f:
+            f.write(cp1251(text))
+        window = self.open_document(self.start(), big)
+        self.session.key(["ctrl+a"], window)
+        self.session.wait_for(lambda: self.x.get_selection_owner(self.atoms["PRIMARY"]) != X.NONE,
+                              "the whole text selected")
+        # Memory enough for the text to be taken once and served, not for a copy per program.
+        limit = (virtual_kib(self.process.pid) + 5 * len(text.encode("utf-8")) // 1024) * 1024
+        resource.prlimit(self.process.pid, resource.RLIMIT_AS, (limit, resource.RLIM_INFINITY))
+        stalled = []
+        try:
+            for i in range(8):
+                x = display.Display(self.session.name)
+                stalled.append(x)
+                stall = x.screen().root.create_window(0, 0, 1, 1, 0, X.CopyFromParent,
+                                                      event_mask=X.PropertyChangeMask)
+                target = x.intern_atom(f"YRN_TEST_STALLED_{i}")
+                self.assertIsNotNone(self.requested(x, stall, target), f"program {i} is served")
+                answer = stall.get_property(target, X.AnyPropertyType, 0, 1)
+                self.assertEqual(answer.property_type, x.intern_atom("INCR"),
+                                 "in pieces, which this program does not ask for")
+            # Meanwhile a ninth reads it all, the program going on.
+            self.assertEqual(self.read_incrementally(), text[:-2], "the whole text")
+            self.assertIsNone(self.process.poll(), "the program goes on")
+        finally:
+            for x in stalled:
+                x.close()
+        # A selection made after is served as it is now.
+        resource.prlimit(self.process.pid, resource.RLIMIT_AS,
+                         (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
+        self.session.key(["ctrl+Home", "shift+End"], window)
+        self.served(line[:-2], "the first line")
 
     def test_the_key_is_not_served_once_the_key_dialog_has_closed(self):
         self.start()
