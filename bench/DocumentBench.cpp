@@ -68,6 +68,11 @@ QString CyrillicLine(int megabytes) {
     return path;
 }
 
+// The program's own font: a long line in it is laid out only where the window shows it.
+void InProgramFont(TextBox& editor) {
+    editor.SetFontFace(QStringLiteral("Courier New"), 14.25);
+}
+
 void Sizes(benchmark::internal::Benchmark* b) {
     b->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond);
 }
@@ -278,6 +283,7 @@ TextBox& LoadedLine(int megabytes) {
     if (loaded != megabytes) {
         delete editor;
         editor = new TextBox;
+        InProgramFont(*editor);
         // Shown, as in the program: the layouts of the lines on the screen are kept.
         editor->resize(800, 600);
         editor->show();
@@ -299,6 +305,28 @@ void LinesOrOneLine(benchmark::internal::Benchmark* b) {
             b->Args({oneLine, megabytes});
     b->ArgNames({"one_line", "MB"})->Unit(benchmark::kMicrosecond);
 }
+
+// Open through the first paint of the window, as the user waits for it: one line beside the
+// same text in ordinary lines. A line is laid out only where the window shows it.
+void BM_OpenAndPaint(benchmark::State& state) {
+    const bool oneLine = state.range(0) != 0;
+    const int megabytes = int(state.range(1));
+    const QString path = oneLine ? CyrillicLine(megabytes) : CyrillicFile(megabytes);
+    TextBox editor;
+    InProgramFont(editor);
+    editor.resize(800, 600);
+    editor.show();
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        editor.LoadCodePage(ReadDocumentBytes(path, nullptr));
+        editor.viewport()->repaint();
+        state.PauseTiming();
+        editor.LoadCodePage(QByteArray("x"));
+        editor.viewport()->repaint();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OpenAndPaint)->Apply(LinesOrOneLine);
 
 void BM_SelectAllCommand(benchmark::State& state) {
     TextBox& editor = Loaded(state.range(0) != 0, int(state.range(1)));

@@ -165,6 +165,18 @@ TEST(EditorComponent, OpenedTextsKeepTheirTextAndLineIndexes) {
         box.LoadCodePage(bytes);
         ASSERT_NO_FATAL_FAILURE(ExpectLineIndexesOf(box, CodePage::ToText(bytes)));
     }
+    // Long texts, of one line and of two, with a character of two, three or four bytes at each
+    // place around the end of the first 4 KiB, which the count takes as a piece of its own.
+    for (const QString& wide :
+         {QStringLiteral("ж"), QStringLiteral("…"), QString::fromUcs4(U"\U0001F600")}) {
+        for (int at = 4090; at <= 4100; ++at) {
+            for (const QString& end : {QString(), QStringLiteral("\r\nж")}) {
+                const QString text = QString(at, u'a') + wide + QString(5000, u'ж') + wide + end;
+                box.LoadText(text);
+                ASSERT_NO_FATAL_FAILURE(ExpectLineIndexesOf(box, text)) << at;
+            }
+        }
+    }
     // Texts of four-byte characters too, given as UTF-8.
     QRandomGenerator random(5);
     for (int round = 0; round < 200; ++round) {

@@ -43,4 +43,9 @@ inline void ExpectLineIndexesOf(const TextBox& box, const QString& text) {
                                     static_cast<unsigned long>(previous), bytes),
                   units - (line > 0 ? starts[line - 1] : 0));
     }
+    // The start of the line after the last is the length: the last line's characters counted.
+    ASSERT_EQ(box.SendScintilla(QsciScintillaBase::SCI_INDEXPOSITIONFROMLINE,
+                                static_cast<unsigned long>(starts.size()),
+                                QsciScintillaBase::SC_LINECHARACTERINDEX_UTF16),
+              text.size());
 }
