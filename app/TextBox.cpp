@@ -2,6 +2,7 @@
 #include "TextBox.h"
 
 #include "app/core/CodePage.h"
+#include "app/core/ValidUtf8.h"
 #include "app/services/ReportFailure.h"
 
 #include <ILoader.h>
@@ -410,7 +411,7 @@ void TextBox::SetSelUtf8(QByteArrayView utf8) {
     // Only a maximum length needs the text counted in 16-bit characters, and only invalid
     // UTF-8 (from another program) needs reading as QString reads it, so that the editor holds
     // the text that QString makes of it.
-    if (maxLength_ > 0 || !utf8.isValidUtf8())
+    if (maxLength_ > 0 || !IsValidUtf8(utf8))
         ReplaceSelection(Fitted(QString::fromUtf8(utf8)).toUtf8());
     else
         ReplaceSelection(utf8);
