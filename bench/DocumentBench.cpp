@@ -209,12 +209,20 @@ void BM_ChangedTestEditedBack(benchmark::State& state) {
 }
 BENCHMARK(BM_ChangedTestEditedBack)->Apply(Sizes);
 
+// The start of the character in the middle of the text: the caret never stands inside one,
+// and a key there would split a character, which no user can do.
+long MiddleCharacter(TextBox& editor) {
+    const long half = editor.SendScintilla(QsciScintillaBase::SCI_GETLENGTH) / 2;
+    return editor.SendScintilla(QsciScintillaBase::SCI_POSITIONBEFORE,
+                                static_cast<unsigned long>(half + 1));
+}
+
 // A keystroke in the middle of a large document: the editor moves its gap, nothing else.
 void BM_TypeOneCharacter(benchmark::State& state) {
     const QString saved = ReadDocumentText(CyrillicFile(int(state.range(0))), nullptr);
     TextBox editor;
     editor.LoadText(saved);
-    const long middle = editor.SendScintilla(QsciScintillaBase::SCI_GETLENGTH) / 2;
+    const long middle = MiddleCharacter(editor);
     editor.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, static_cast<unsigned long>(middle));
     for (auto _ : state) {
         QKeyEvent key(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
@@ -356,7 +364,7 @@ BENCHMARK(BM_TransformRefusesTheLength)->Apply(LinesOrOneLine);
 
 void BM_KeyInTheMiddle(benchmark::State& state) {
     TextBox& editor = Loaded(state.range(0) != 0, int(state.range(1)));
-    const long middle = editor.SendScintilla(QsciScintillaBase::SCI_GETLENGTH) / 2;
+    const long middle = MiddleCharacter(editor);
     editor.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, static_cast<unsigned long>(middle));
     for (auto _ : state)
         Press(editor, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
@@ -369,7 +377,7 @@ BENCHMARK(BM_KeyInTheMiddle)->Apply(LinesOrOneLine);
 void BM_KeyInTheMiddleReaderOffsets(benchmark::State& state) {
     TextBox& editor = Loaded(state.range(0) != 0, int(state.range(1)));
     QAccessibleTextInterface* reader = QAccessible::queryAccessibleInterface(&editor)->textInterface();
-    const long middle = editor.SendScintilla(QsciScintillaBase::SCI_GETLENGTH) / 2;
+    const long middle = MiddleCharacter(editor);
     editor.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, static_cast<unsigned long>(middle));
     for (auto _ : state) {
         Press(editor, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
