@@ -245,6 +245,45 @@ TEST_P(LongLinePlaces, FarAlongAMegabyteLineEveryPlaceIsAsNearItsStart) {
     EXPECT_EQ(Send(Sci::SCI_GETSCROLLWIDTH), repeats * repeatWidth);
 }
 
+TEST_P(LongLinePlaces, ALineLaidOutWholeForACharacterIsCountedAgainOnceItGoes) {
+    // 200 000 letters of one width: every 64 of them the counted x is a whole number of pixels
+    // again, so the x of 198 400 letters is exactly 31 times that of 6 400. A layout of the whole
+    // line sums in single precision and is pixels off by then.
+    const std::string start = "Start ";
+    Load(start + std::string(200000, 'x'));
+    const long from = long(start.size());
+    const auto counted = [&] {
+        Send(Sci::SCI_SETXOFFSET, 0);
+        const long x0 = Send(Sci::SCI_POINTXFROMPOSITION, 0, from);
+        const long step = Send(Sci::SCI_POINTXFROMPOSITION, 0, from + 6400) - x0;
+        return Send(Sci::SCI_POINTXFROMPOSITION, 0, from + 198400) - x0 == 31 * step;
+    };
+    Picture();
+    ASSERT_TRUE(counted());
+    // A combining mark takes the line off the grid; deleting it, or undoing it, brings it back.
+    const std::string mark = "e\xcc\x81";
+    Send(Sci::SCI_SETTARGETRANGE, 100, 100);
+    box_.SendScintilla(Sci::SCI_REPLACETARGET, mark.size(), mark.data());
+    Picture();
+    Send(Sci::SCI_DELETERANGE, 100, long(mark.size()));
+    Picture();
+    EXPECT_TRUE(counted()) << "after the mark was deleted";
+    // Edits before the mark move it; one that deletes only text before it keeps the line whole
+    // until the mark itself goes.
+    Send(Sci::SCI_SETTARGETRANGE, 300, 300);
+    box_.SendScintilla(Sci::SCI_REPLACETARGET, mark.size(), mark.data());
+    Picture();
+    Send(Sci::SCI_INSERTTEXT, 20, reinterpret_cast<long>("abc"));
+    Send(Sci::SCI_DELETERANGE, 10, 2);
+    Picture();
+    Send(Sci::SCI_UNDO);
+    Send(Sci::SCI_UNDO);
+    Send(Sci::SCI_UNDO);
+    Picture();
+    EXPECT_EQ(Send(Sci::SCI_GETLENGTH), long(start.size()) + 200000);
+    EXPECT_TRUE(counted()) << "after the mark's insertion was undone";
+}
+
 // The program's size, and a smaller one with other fractions of a pixel.
 INSTANTIATE_TEST_SUITE_P(Sizes, LongLinePlaces, ::testing::Values(14.25, 10.0));
 
