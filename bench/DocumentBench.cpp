@@ -473,7 +473,7 @@ void BM_Copy(benchmark::State& state) {
         } else if (way == Way::Utf8) {
             services.ClipboardSetUtf8(editor.SelUtf8());
             benchmark::DoNotOptimize(
-                clipboard->mimeData()->data(QStringLiteral("text/plain;charset=utf-8")).data());
+                clipboard->mimeData()->data(QStringLiteral("text/plain;charset=utf-8")).constData());
         } else {
             const QString text = editor.SelText();
             clipboard->setText(text);
