@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CodePage.h"
+#include "app/core/ValidUtf8.h"
 
 #include <array>
 #include <cstdint>
@@ -94,7 +95,6 @@ qsizetype FromUtf8Into(QByteArrayView utf8, std::span<char> out, qsizetype& firs
             firstUnrepresentable = at - start;
         *at++ = byte >= 0 ? static_cast<char>(byte) : Unrepresentable;
     };
-    const auto trail = [](unsigned char b) { return (b & 0xC0) == 0x80; };
     while (in < end) {
         // Eight bytes of ASCII are eight characters, each its own byte.
         if (end - in >= 8) {
@@ -107,33 +107,26 @@ qsizetype FromUtf8Into(QByteArrayView utf8, std::span<char> out, qsizetype& firs
                 continue;
             }
         }
-        const unsigned char b = in[0];
-        if (b < 0x80) {
-            *at++ = static_cast<char>(b);
-            in += 1;
-        } else if (b >= 0xC2 && b <= 0xDF) {
-            if (end - in < 2 || !trail(in[1]))
-                return -1;
-            put(two[(b & 0x1F) << 6 | (in[1] & 0x3F)]);
-            in += 2;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            // The first trail byte's range rules out overlong forms and surrogates.
-            if (end - in < 3 || in[1] < (b == 0xE0 ? 0xA0 : 0x80) ||
-                in[1] > (b == 0xED ? 0x9F : 0xBF) || !trail(in[2]))
-                return -1;
-            put(rev[(b & 0x0F) << 12 | (in[1] & 0x3F) << 6 | (in[2] & 0x3F)]);
-            in += 3;
-        } else if (b >= 0xF0 && b <= 0xF4) {
+        const int length = Utf8SequenceLength(in, end - in);
+        switch (length) {
+        case 1:
+            *at++ = static_cast<char>(in[0]);
+            break;
+        case 2:
+            put(two[(in[0] & 0x1F) << 6 | (in[1] & 0x3F)]);
+            break;
+        case 3:
+            put(rev[(in[0] & 0x0F) << 12 | (in[1] & 0x3F) << 6 | (in[2] & 0x3F)]);
+            break;
+        case 4:
             // Beyond 16 bits, up to U+10FFFF: a pair of surrogates, neither of which has a byte.
-            if (end - in < 4 || in[1] < (b == 0xF0 ? 0x90 : 0x80) ||
-                in[1] > (b == 0xF4 ? 0x8F : 0xBF) || !trail(in[2]) || !trail(in[3]))
-                return -1;
             put(-1);
             put(-1);
-            in += 4;
-        } else {
+            break;
+        default:
             return -1;
         }
+        in += length;
     }
     return at - start;
 }
