@@ -6,6 +6,12 @@
 
 namespace {
 
+// A warning with Да and Нет: true only when Да is chosen.
+bool AnsweredYes(Services& services, const QString& prompt, const QString& title) {
+    return services.MsgBox(prompt, MsgBoxStyle::YesNo | MsgBoxStyle::Exclamation, title) ==
+           MsgBoxAnswer::Yes;
+}
+
 bool AskOldContentOfTornFile(Services& services, const QString& path, const FoundCopy& copy) {
     const QString prompt =
         QStringLiteral("Сохранение этого файла было прервано, и он может быть записан не до "
@@ -13,8 +19,7 @@ bool AskOldContentOfTornFile(Services& services, const QString& path, const Foun
                        "Открыть прежнее содержимое? Файл не изменится, пока вы его не сохраните."
                        "\n\nНет — открыть файл как он есть и удалить копию.")
             .arg(ShownName(path), ShownName(copy.Path));
-    return services.MsgBox(prompt, MsgBoxStyle::YesNo | MsgBoxStyle::Exclamation,
-                           QStringLiteral("Сохранение прервано")) == MsgBoxAnswer::Yes;
+    return AnsweredYes(services, prompt, QStringLiteral("Сохранение прервано"));
 }
 
 int AskAboutEarlierContent(Services& services, const QString& path, const FoundCopy& copy) {
@@ -37,8 +42,7 @@ bool ConfirmReplacingChangedFile(Services& services, const QString& path) {
         QStringLiteral("Файл изменён другой программой после того, как он был открыт или "
                        "сохранён здесь:\n\n%1\n\nЗаменить его текстом из редактора?")
             .arg(ShownName(path));
-    return services.MsgBox(prompt, MsgBoxStyle::YesNo | MsgBoxStyle::Exclamation,
-                           QStringLiteral("Сохранить?")) == MsgBoxAnswer::Yes;
+    return AnsweredYes(services, prompt, QStringLiteral("Сохранить?"));
 }
 
 bool ConfirmWritingOverTornFile(Services& services, const QString& path, const FoundCopy& copy) {
@@ -49,8 +53,7 @@ bool ConfirmWritingOverTornFile(Services& services, const QString& path, const F
                        "будет записан.\n\nНет — ничего не записывать; прежнее содержимое "
                        "можно открыть снова.")
             .arg(ShownName(path), ShownName(copy.Path));
-    return services.MsgBox(prompt, MsgBoxStyle::YesNo | MsgBoxStyle::Exclamation,
-                           QStringLiteral("Сохранить?")) == MsgBoxAnswer::Yes;
+    return AnsweredYes(services, prompt, QStringLiteral("Сохранить?"));
 }
 
 } // namespace
