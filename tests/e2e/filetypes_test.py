@@ -37,7 +37,11 @@ class FileTypes(ProgramTest):
         if not trees:
             return None
         table = trees[0].queryTable()
-        return sorted(table.getAccessibleAt(row, 0).name for row in range(table.nRows))
+        cells = [table.getAccessibleAt(row, 0) for row in range(table.nRows)]
+        # A row being filled in while the folder is read has no cell yet: not listed yet.
+        if any(cell is None for cell in cells):
+            return None
+        return sorted(cell.name for cell in cells)
 
     def listed_once_read(self, dialog, expected, timeout=10):
         """The names listed once they are `expected`, or when time is up: the folder is read in
