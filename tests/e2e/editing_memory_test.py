@@ -48,6 +48,18 @@ class EditingShortOfMemory(ProgramTest):
         self.session.key(["ctrl+s"])
         self.session.wait_for(lambda: holds(path, content), what, 120)
 
+    def save_again(self, path, window):
+        """Saves what is shown, whether or not it differs from the file, and returns what the
+        save wrote. Every save writes the file anew, which changes its stamp."""
+        before = os.stat(path)
+        self.session.key(["ctrl+s"], window)
+
+        def written():
+            now = os.stat(path)
+            return (now.st_ino, now.st_mtime_ns) != (before.st_ino, before.st_mtime_ns)
+        self.session.wait_for(written, "the save", 120)
+        return read_bytes(path)
+
     def ran_short(self, window_caption):
         """After an action under a limit: True when it said that memory ran out (the message is
         answered and the limit lifted), False when it completed. The program goes on either way."""
@@ -131,11 +143,18 @@ class EditingShortOfMemory(ProgramTest):
                 if outcome == "pasted":
                     self.lift()
                     break
-                failed += 1
                 window = self.ran_short(caption)
+                # The message may be the save's: a paste that completed leaves the save behind it
+                # short of memory. Saved again with the memory back, the file tells which ran
+                # short, and holds either the whole paste or nothing of it.
+                self.assertEqual(read_bytes(mydoc), MYDOC, "a save short of memory writes nothing")
+                shown = self.save_again(mydoc, window)
+                self.assertIn(shown, (MYDOC, with_paste))
+                if shown == with_paste:
+                    break
+                failed += 1
                 # Nothing of the paste is left; a letter typed now goes in and is saved, and
                 # taken back.
-                self.assertEqual(read_bytes(mydoc), MYDOC)
                 self.session.key(["ctrl+End"], window)
                 self.session.type("!")
                 self.save(mydoc, MYDOC[:-2] + b"!\r\n", "the letter typed after the paste")
