@@ -21,12 +21,13 @@ namespace {
 using Sci = QsciScintillaBase;
 
 // Every kind of character that is placed differently: ASCII, two- and three-byte characters,
-// tabs after text of other widths, blobs (NUL, SOH, U+0098, a byte that is not UTF-8, U+2028)
-// and runs without a space, which a layout of the whole line cuts at other places.
+// tabs after text of other widths, blobs (NUL, SOH, U+0098, bytes that are not UTF-8: one that
+// never is, a first byte of two without its second, U+2028) and runs without a space, which a
+// layout of the whole line cuts at other places.
 std::string MixedLine(int bytes, quint32 seed) {
     static const std::string Pieces[] = {
         "привет ", "word ", "\t", "a\tbc\t", std::string("\0", 1), "\x01", "\xc2\x98", "\xff",
-        "\xe2\x80\x94", "\xe2\x80\xa6 ", "\xe2\x84\x96", "«ёЁ» ", "\xe2\x80\xa8", "x=1;y=[2]",
+        "\xd0", "\xe2\x80\x94", "\xe2\x80\xa6 ", "\xe2\x84\x96", "«ёЁ» ", "\xe2\x80\xa8", "x=1;y=[2]",
     };
     QRandomGenerator random(seed);
     // Not starting with a blank: the indentation guides draw nothing in the line.
