@@ -472,8 +472,9 @@ void BM_Copy(benchmark::State& state) {
             benchmark::DoNotOptimize(editor.SelUtf8().data());
         } else if (way == Way::Utf8) {
             services.ClipboardSetUtf8(editor.SelUtf8());
-            benchmark::DoNotOptimize(
-                clipboard->mimeData()->data(QStringLiteral("text/plain;charset=utf-8")).constData());
+            benchmark::DoNotOptimize(clipboard->mimeData()
+                                         ->data(QStringLiteral("text/plain;charset=utf-8"))
+                                         .constData());
         } else {
             const QString text = editor.SelText();
             clipboard->setText(text);

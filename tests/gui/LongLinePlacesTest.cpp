@@ -27,7 +27,8 @@ using Sci = QsciScintillaBase;
 std::string MixedLine(int bytes, quint32 seed) {
     static const std::string Pieces[] = {
         "привет ", "word ", "\t", "a\tbc\t", std::string("\0", 1), "\x01", "\xc2\x98", "\xff",
-        "\xd0", "\xe2\x80\x94", "\xe2\x80\xa6 ", "\xe2\x84\x96", "«ёЁ» ", "\xe2\x80\xa8", "x=1;y=[2]",
+        "\xd0", "\xe2\x80\x94", "\xe2\x80\xa6 ", "\xe2\x84\x96", "«ёЁ» ", "\xe2\x80\xa8",
+        "x=1;y=[2]",
     };
     QRandomGenerator random(seed);
     // Not starting with a blank: the indentation guides draw nothing in the line.
