@@ -7,6 +7,8 @@
 #include "document/core/EncodedText.h"
 #include "support/DocumentText.h"
 
+#include <QStringDecoder>
+
 #include <cstdint>
 #include <cstdlib>
 
@@ -18,7 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     // Any bytes as the editor's UTF-8: encoded straight, they are the encoding of their text.
     const EncodedText direct = EncodeUtf8(bytes, LineBreak::Lf);
-    const EncodedText viaText = EncodeText(QString::fromUtf8(bytes), LineBreak::Lf);
+    // Read as the editor holds them: a U+FEFF at the start is a character, which
+    // QString::fromUtf8 would take for a byte-order mark and drop.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                     QStringDecoder::Flag::ConvertInitialBom);
+    const QString read = decoder(bytes);
+    const EncodedText viaText = EncodeText(read, LineBreak::Lf);
     if (direct.FileBytes != viaText.FileBytes ||
         direct.FirstUnrepresentable != viaText.FirstUnrepresentable)
         std::abort();
